@@ -1,0 +1,78 @@
+// BDatos: a file of fixed-size records behind a 245-byte header and a
+// 5-byte index entry per slot. Inserting, deleting and sorting move index
+// entries only; record bytes stay in their record area until compaction.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "record files are little-endian");
+
+#pragma pack(push, 1)
+
+// The using program's part of the header.
+struct YourHeader {
+  char ProgName[15];
+  char VerHi;
+  char VerLow;
+  char Other[200];
+};
+
+struct Header {
+  char NBD[13];  // "BDatos::KW::"
+  char Eof_Code;  // 0x1A
+  char VerHi;     // 1
+  char VerLow;    // 0
+  YourHeader MyHeader;
+  int32_t NRegistros;  // live records
+  int32_t NRegTotal;   // slots, live and free
+  int32_t SizeReg;     // bytes per record
+};
+
+// Index entry: code 0x20 live, 0x2A free; pos names the record area.
+struct BTree {
+  char code;
+  int32_t pos;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(YourHeader) == 217);
+static_assert(sizeof(Header) == 245);
+static_assert(sizeof(BTree) == 5);
+
+class BDatos {
+ public:
+  char lError;       // code of the last error
+  char cError[80];   // its text
+  YourHeader MyHeader;  // copied into the header of every file created
+
+  void ObtenError(int code);
+  int32_t Registros();
+  int32_t NRegTotal();
+  int32_t RegActual();
+  BDatos();
+  ~BDatos();
+  BDatos(const BDatos&) = delete;
+  BDatos& operator=(const BDatos&) = delete;
+  // 0 on success, 1 on failure with lError and cError set.
+  int AbrirReg(const char* file, int32_t sizereg);
+  void SalvaDatosUsuario(const void* datos);
+  void CerrarReg();
+  int EscribeReg(const void* dato, int32_t pos);
+  int LeeReg(void* dato, int32_t pos);
+  int InsReg(const void* dato, int32_t pos, char ab);
+  int DelReg(int32_t pos);
+  int ShortReg();
+  int SortReg(int (*fcmp)(const void*, const void*));
+  int SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
+
+ private:
+  FILE* handle_BDatos;
+  Header BDatosHeader;
+  int32_t NRegActual;
+  char filename[80];
+  char rError;  // 1 while no file is open
+  void* A;      // sort pivot
+  void* B;      // record compared with the pivot
+};

@@ -1,0 +1,4 @@
+#include "terminal.h"
+namespace pc::terminal {
+void start() {}
+}  // namespace pc::terminal

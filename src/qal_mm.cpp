@@ -1,0 +1,3 @@
+#include "torvenia.h"
+
+int Programa() { return 0; }

@@ -1,0 +1,136 @@
+// Shared declarations of the program: the record types of the three books,
+// the button of the button bar, the colour settings, the globals and the
+// routines every module may call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bdatos.h"
+#include "pc.h"
+
+// ---------------------------------------------------------------- records
+#pragma pack(push, 1)
+
+struct date {
+  int16_t da_year;
+  signed char da_day;
+  signed char da_mon;
+};
+
+struct ComprasSocios {
+  uint8_t dia;
+  uint8_t mes;
+  int32_t Cantidad;
+};
+
+struct INFO_SOCIOS {
+  int32_t NSocio;
+  char Nombre[16];
+  char Apellido[21];
+  char Direccion[26];
+  int16_t Num;
+  char Piso[5];
+  int16_t NCompras;
+  ComprasSocios CSocios[240];
+};
+
+struct INFO_ARTICULOS {
+  char Articulo[46];
+  int32_t Precio;
+  char Ubicacion[15];
+  int32_t PrecioArt;
+};
+
+struct INFO_PRECIOS {
+  date Fecha;
+  char Articulo[26];
+  int16_t Proveedor;
+  int32_t Precio;
+  int16_t Cantidades;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(date) == 4);
+static_assert(sizeof(ComprasSocios) == 6 && offsetof(ComprasSocios, Cantidad) == 2);
+static_assert(sizeof(INFO_SOCIOS) == 1516);
+static_assert(offsetof(INFO_SOCIOS, Nombre) == 4 && offsetof(INFO_SOCIOS, Apellido) == 20 &&
+              offsetof(INFO_SOCIOS, Direccion) == 41 && offsetof(INFO_SOCIOS, Num) == 67 &&
+              offsetof(INFO_SOCIOS, Piso) == 69 && offsetof(INFO_SOCIOS, NCompras) == 74 &&
+              offsetof(INFO_SOCIOS, CSocios) == 76);
+static_assert(sizeof(INFO_ARTICULOS) == 69);
+static_assert(offsetof(INFO_ARTICULOS, Precio) == 46 && offsetof(INFO_ARTICULOS, Ubicacion) == 50 &&
+              offsetof(INFO_ARTICULOS, PrecioArt) == 65);
+static_assert(sizeof(INFO_PRECIOS) == 38);
+static_assert(offsetof(INFO_PRECIOS, Articulo) == 4 && offsetof(INFO_PRECIOS, Proveedor) == 30 &&
+              offsetof(INFO_PRECIOS, Precio) == 32 && offsetof(INFO_PRECIOS, Cantidades) == 36);
+
+// ------------------------------------------------------------ button bar
+struct Boton_Texto {
+  char x;           // column of the first cell, from 1
+  char y;           // row, from 1
+  char Texto[80];   // caption; '&' marks the hot letter
+  int16_t ID_T1;    // hot key as the bar compares it (upper case), or 0
+  int16_t ID_T2;    // scan code of the extended hot key when ID_T1 is 0
+};
+
+// --------------------------------------------------------------- settings
+struct CONFIG {
+  char FillBgS, FillBgC, NumFg, NumBg, NumLn;
+  char TxtBgN;  // background of a normal cell; text colour of an input field
+  char TxtBgI;  // background of the highlighted cell
+  char TxtFgN;  // text of a normal cell; background of an input field
+  char TxtFgI;  // text of the highlighted cell
+  char Printer;
+  char PrintTo[80];
+};
+extern CONFIG Config;
+
+// ---------------------------------------------------------------- globals
+extern int16_t AnoActual;  // working year, last two digits
+extern int16_t RATON;      // non-zero while a mouse driver is present
+extern int16_t x_raton, y_raton;
+
+extern BDatos BCompras, BSocios, BPrecios;
+extern INFO_SOCIOS SSocios;
+extern INFO_ARTICULOS SPrecios;
+extern INFO_PRECIOS SCompras;
+extern int OrdenaSocios, OrdenPrecios, OrdenGestionInterna;
+extern int CurrSociosC;
+
+// ----------------------------------------------------------------- QAL_MM
+int Programa();  // start-up and the main menu loop; the exit status
+int MenuPrincipal();
+void PideAnoActual();
+int Funcion_Botones(int Funcion, int nBotones, Boton_Texto* bt);
+void inicializa_raton_texto();
+void activa_raton();
+void desactiva_raton();
+void espera_pulsar();
+void espera_soltar();
+// Runs a sort-order dialog of four buttons until one is chosen: by the mouse,
+// by its key, by the digits 1 to 4, by its red letter typed plain, or (for
+// the fourth) by Escape. Returns 1 to 4.
+int EligeOrden(Boton_Texto* bt);
+
+// ---------------------------------------------------------------- TXT_UTL
+int InputCadenaG(char* s, int numalp, int lmax, int cc, int cf, int X0, int Y0, int X1, int Y1);
+void BEEP();
+void formatea_u_long(unsigned long Numero, char* Inter_Chg);
+// A signed amount: a minus sign, then the magnitude with points (-2.500).
+void formatea_long(long Numero, char* Inter_Chg);
+int Optar(int optar, ...);
+void VaciaTeclado();  // reads and drops every pending key, a put-back one too
+// Upper-casing of the system: a..z onto A..Z, every other byte unchanged.
+inline int Mayuscula(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+
+// ----------------------------------------------------------------- TXT_LP
+[[noreturn]] void Error(int code);
+void GastosInternos();
+
+// ---------------------------------------------------------------- TXT_LPR
+void ListaPrecios();
+
+// ---------------------------------------------------------------- TXT_SOC
+void GestionSocios();

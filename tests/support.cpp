@@ -1,0 +1,69 @@
+#include "support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace testing_support {
+
+void InTempDir::SetUp() {
+  char tmpl[] = "/tmp/torvenia-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  dir_ = tmpl;
+  old_cwd_ = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  pc::script::start();
+}
+
+void InTempDir::TearDown() {
+  std::filesystem::current_path(old_cwd_);
+  std::filesystem::remove_all(dir_);
+}
+
+std::string Utf8(const std::string& cp437) {
+  std::string out;
+  for (unsigned char b : cp437) {
+    char32_t cp = pc::kCp437ToUnicode[b];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Row(int y, int x, int n) { return Utf8(pc::text_at(x, y, n)); }
+uint8_t Attr(int x, int y) { return pc::cell(x, y).attr; }
+int Fg(int x, int y) { return Attr(x, y) & 0x0F; }
+int Bg(int x, int y) { return (Attr(x, y) >> 4) & 0x07; }
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> Hex(const std::string& hex) {
+  std::vector<uint8_t> out;
+  std::string digits;
+  for (char c : hex)
+    if (std::isxdigit(static_cast<unsigned char>(c))) digits += c;
+  for (size_t i = 0; i + 1 < digits.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+}  // namespace testing_support
