@@ -68,11 +68,11 @@ static_assert(offsetof(INFO_PRECIOS, Articulo) == 4 && offsetof(INFO_PRECIOS, Pr
 
 // ------------------------------------------------------------ button bar
 struct Boton_Texto {
-  char x;           // column of the first cell, from 1
-  char y;           // row, from 1
-  char Texto[80];   // caption; '&' marks the hot letter
-  int16_t ID_T1;    // hot key as the bar compares it (upper case), or 0
-  int16_t ID_T2;    // scan code of the extended hot key when ID_T1 is 0
+  char x;          // column of the first cell, from 1
+  char y;          // row, from 1
+  char Texto[80];  // caption; '&' marks the hot letter
+  int16_t ID_T1;   // hot key as the bar compares it (upper case), or 0
+  int16_t ID_T2;   // scan code of the extended hot key when ID_T1 is 0
 };
 
 // --------------------------------------------------------------- settings
