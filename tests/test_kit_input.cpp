@@ -299,3 +299,41 @@ TEST(Settings, StartValues) {
 }
 
 }  // namespace
+
+// ----------------------------------------------------------- bounded text
+
+struct TextCase {
+  const char* name;
+  const char* bytes;
+  std::size_t n;
+  int x, y;
+  const char* shown;  // from column x, as UTF-8
+  int end_x;          // cursor column afterwards
+};
+
+class BoundedText : public InTempDir, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(BoundedText, StopsAtNulAtNAndAtColumn80) {
+  const TextCase& c = GetParam();
+  pc::gotoxy(1, 1);
+  pc::cputs("top");
+  pc::gotoxy(c.x, c.y);
+  EscribeTexto(c.bytes, c.n);
+  const int n = static_cast<int>(pc::kCols - c.x + 1);
+  std::string row = Row(c.y, c.x, n);
+  EXPECT_EQ(row.substr(0, std::strlen(c.shown)), c.shown);
+  EXPECT_EQ(row.substr(std::strlen(c.shown)).find_first_not_of(' '), std::string::npos);
+  EXPECT_EQ(pc::wherex(), c.end_x);
+  EXPECT_EQ(pc::wherey(), c.y);
+  EXPECT_EQ(Row(1, 1, 3), "top") << "nothing scrolled";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BoundedText,
+    ::testing::Values(TextCase{"stops_at_the_nul", "abc", 10, 5, 3, "abc", 8},
+                      TextCase{"stops_after_n_bytes", "abcdef", 4, 5, 3, "abcd", 9},
+                      TextCase{"control_bytes_are_glyphs", "\n\r\x1b", 3, 5, 3, "◙♪←", 8},
+                      TextCase{"stops_at_column_80", "abcdef", 6, 77, 3, "abcd", 80},
+                      TextCase{"last_row_never_scrolls", "abcdef", 6, 78, 25, "abc", 80},
+                      TextCase{"nothing_written", "", 5, 10, 4, "", 10}),
+    [](const auto& info) { return std::string(info.param.name); });
