@@ -19,7 +19,7 @@ struct YourHeader {
 };
 
 struct Header {
-  char NBD[13];  // "BDatos::KW::"
+  char NBD[13];   // "BDatos::KW::"
   char Eof_Code;  // 0x1A
   char VerHi;     // 1
   char VerLow;    // 0
@@ -43,8 +43,8 @@ static_assert(sizeof(BTree) == 5);
 
 class BDatos {
  public:
-  char lError;       // code of the last error
-  char cError[80];   // its text
+  char lError;          // code of the last error
+  char cError[80];      // its text
   YourHeader MyHeader;  // copied into the header of every file created
 
   void ObtenError(int code);
@@ -68,11 +68,25 @@ class BDatos {
   int SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
 
  private:
-  FILE* handle_BDatos;
+  FILE* handle_BDatos;  // unbuffered; all transfers go through bdatos_io
   Header BDatosHeader;
   int32_t NRegActual;
   char filename[80];
   char rError;  // 1 while no file is open
   void* A;      // sort pivot
   void* B;      // record compared with the pivot
+
+  int32_t SlotsFichero;  // whole slots the open file holds
+
+  int Falla(int code);  // sets error `code`; returns 1
+  int64_t Slot(int32_t k) const;
+  int64_t Area(int32_t a) const;
+  int32_t Limite() const;
+  bool CuentasSanas() const;
+  bool LeeEntrada(int32_t k, BTree* e);
+  bool EscribeEntrada(int32_t k, const BTree& e);
+  bool EscribeArea(int32_t a, const void* dato);
+  bool EscribeCabecera();
+  int Accede(int32_t pos, BTree* e);
+  int LeeOrden(void* dato, int32_t pos, BTree* e);
 };
