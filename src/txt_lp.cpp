@@ -1,6 +1,9 @@
 // The internal expenses and the fatal error report.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "tabla.h"
 #include "torvenia.h"
 
 // Reports a failed record file operation where the cursor stands and ends
@@ -14,4 +17,232 @@ void Error(int code) {
   pc::cprintf("\nSe produjo un codigo de error %d, subcodigo no disponible \n\r", code);
   if (code >= 0 && code <= 5) pc::cputs(kSegunda[code]);
   std::exit(code);
+}
+
+// ------------------------------------------------------ internal expenses
+
+INFO_PRECIOS SCompras;
+int OrdenGestionInterna = 0;
+
+namespace {
+
+constexpr int kFilas = 18;  // rows of a page
+constexpr int kColumnas = 6;
+constexpr int kFilaPrimera = 6;  // screen row of page row 0
+
+struct ColumnaCompras {
+  int x;      // first screen column
+  int ancho;  // width in cells
+};
+constexpr ColumnaCompras kColumna[kColumnas] = {{2, 10},  {13, 24}, {38, 7},
+                                                {46, 10}, {57, 13}, {71, 9}};
+// The frame's inner vertical lines.
+constexpr int kCruces[] = {12, 37, 45, 56, 70};
+
+// One 80-column frame row: izq at column 1, cruce at the inner lines, der
+// at column 80, relleno between.
+void LineaMarco(int y, char izq, char cruce, char der, char relleno) {
+  char fila[pc::kCols + 1];
+  std::memset(fila, relleno, pc::kCols);
+  fila[0] = izq;
+  for (int c : kCruces) fila[c - 1] = cruce;
+  fila[pc::kCols - 1] = der;
+  fila[pc::kCols] = 0;
+  pc::gotoxy(1, y);
+  EscribeTexto(fila, pc::kCols);
+}
+
+void FilaVaciaCompras(int fila) { LineaMarco(fila + kFilaPrimera, '\xB3', '\xB3', '\xB3', ' '); }
+
+// Precio x Cantidades, as a 32-bit product.
+int32_t TotalCompra(const INFO_PRECIOS& r) {
+  return static_cast<int32_t>(static_cast<uint32_t>(r.Precio) *
+                              static_cast<uint32_t>(static_cast<int32_t>(r.Cantidades)));
+}
+
+void NuevoCompras(void* r) { ComprasNuevoRegistro(static_cast<INFO_PRECIOS*>(r)); }
+
+bool BotonCompras(Tabla& t, int BPush) {
+  (void)t;
+  if (BPush != 5) return false;
+  RastreaFicheroGastosi();
+  return true;
+}
+
+const TablaLibro kLibroCompras = {
+    .bd = &BCompras,
+    .registro = &SCompras,
+    .tamano = sizeof(INFO_PRECIOS),
+    .N = kFilas,
+    .M = kColumnas,
+    .filaPrimera = kFilaPrimera,
+    .MuestraDatos = MuestraDatosCompras,
+    .Muestra = MuestraCompras,
+    .EditItem = EditItemCompras,
+    .NuevoRegistro = NuevoCompras,
+    .FilaVacia = FilaVaciaCompras,
+    .lineaBorrar = "Eliminará un gasto interno"_cp,
+    .botonInsertar = 2,
+    .botonBorrar = 3,
+    .botonOrdenar = 4,
+    .botonImprimir = 6,
+    .Ordenar = OrdenarGastosi,
+    .Boton = BotonCompras,
+    .Extendida = nullptr,
+};
+
+void Boton(Boton_Texto& b, int x, const char* texto, int id2) {
+  b = Boton_Texto{};
+  b.x = static_cast<char>(x);
+  b.y = 1;
+  std::strncpy(b.Texto, texto, sizeof b.Texto - 1);
+  b.ID_T1 = 0;
+  b.ID_T2 = static_cast<int16_t>(id2);
+}
+
+}  // namespace
+
+void DibujaPantallaGastosInt() {
+  pc::textcolor(15);
+  pc::textbackground(0);
+  pc::clrscr();
+  LineaMarco(3, '\xDA', '\xC2', '\xBF', '\xC4');
+  pc::gotoxy(1, 4);
+  const char* cabecera =
+      "│  Fecha   │ Articulo               │  Und  │  Precio  │    Total    │ Nº Pdor │"_cp;
+  EscribeTexto(cabecera, pc::kCols);
+  LineaMarco(5, '\xC3', '\xC5', '\xB4', '\xC4');
+  for (int fila = 0; fila < kFilas; ++fila) FilaVaciaCompras(fila);
+  LineaMarco(24, '\xC0', '\xC1', '\xD9', '\xC4');
+}
+
+void ObtenCoordenadasCompras(char columna, int fila, int* X0, int* Y0, int* X1, int* Y1) {
+  const ColumnaCompras& c = kColumna[static_cast<int>(columna)];
+  *X0 = c.x;
+  *Y0 = *Y1 = fila + kFilaPrimera;
+  *X1 = c.ancho;
+}
+
+void MuestraDatosCompras(int32_t inicio) { TablaMuestraPagina(kLibroCompras, inicio); }
+
+void MuestraCompras(char columna, int fila, char como) {
+  int X0, Y0, X1, Y1;
+  ObtenCoordenadasCompras(columna, fila, &X0, &Y0, &X1, &Y1);
+  char texto[pc::kCols + 1];
+  char celda[pc::kCols + 1];
+  switch (columna) {
+    case 0:
+      std::snprintf(texto, sizeof texto, " %02d-%02d-%02d ", SCompras.Fecha.da_day,
+                    SCompras.Fecha.da_mon, SCompras.Fecha.da_year);
+      std::snprintf(celda, sizeof celda, "%s", texto);
+      break;
+    case 1:
+      TablaDerecha(celda, SCompras.Articulo, sizeof SCompras.Articulo, X1);
+      break;
+    case 2:
+      std::snprintf(texto, sizeof texto, "%04d", SCompras.Cantidades);
+      TablaDerecha(celda, texto, sizeof texto, X1);
+      break;
+    case 3:
+      TablaImporte(celda, SCompras.Precio, X1);
+      break;
+    case 4:
+      TablaImporte(celda, TotalCompra(SCompras), X1);
+      break;
+    default:
+      std::snprintf(texto, sizeof texto, "%03d", SCompras.Proveedor);
+      TablaDerecha(celda, texto, sizeof texto, X1);
+      break;
+  }
+  TablaCelda(X0, Y0, como, celda, sizeof celda, X1);
+}
+
+void EditItemCompras(char columna, int fila) {
+  int X0, Y0, X1, Y1;
+  ObtenCoordenadasCompras(columna, fila, &X0, &Y0, &X1, &Y1);
+  char s[32];
+  const int cc = Config.TxtBgN, cf = Config.TxtFgN;
+  switch (columna) {
+    case 0: {
+      std::snprintf(s, sizeof s, "%02d%02d", SCompras.Fecha.da_day, SCompras.Fecha.da_mon);
+      if (InputCadenaG(s, 1, 4, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      // Day: the first two characters; month: the third and fourth.
+      char dia[3] = {}, mes[3] = {};
+      const std::size_t len = std::strlen(s);
+      std::memcpy(dia, s, len < 2 ? len : 2);
+      if (len > 2) std::memcpy(mes, s + 2, len < 4 ? len - 2 : 2);
+      const long d = TablaValor(dia), m = TablaValor(mes);
+      if (d <= 31 && m <= 12) {
+        SCompras.Fecha.da_day = static_cast<signed char>(d);
+        SCompras.Fecha.da_mon = static_cast<signed char>(m);
+        SCompras.Fecha.da_year = AnoActual;
+      }
+      return;
+    }
+    case 1: {
+      // The editor offers what the cell shows: at most its 24 bytes.
+      const std::size_t n = strnlen(SCompras.Articulo, sizeof SCompras.Articulo);
+      const std::size_t len = n < 24 ? n : 24;
+      std::memcpy(s, SCompras.Articulo, len);
+      s[len] = 0;
+      if (InputCadenaG(s, 0, 24, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      std::memset(SCompras.Articulo, 0, sizeof SCompras.Articulo);
+      std::memcpy(SCompras.Articulo, s, std::strlen(s));
+      return;
+    }
+    case 2:
+      std::snprintf(s, sizeof s, "%d", SCompras.Cantidades);
+      if (InputCadenaG(s, 0, 4, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      SCompras.Cantidades = static_cast<int16_t>(TablaValor(s));
+      MuestraCompras(4, fila, 0);
+      return;
+    case 3:
+      std::snprintf(s, sizeof s, "%ld", static_cast<long>(SCompras.Precio));
+      if (InputCadenaG(s, 0, 6, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      SCompras.Precio = static_cast<int32_t>(TablaValor(s));
+      MuestraCompras(4, fila, 0);
+      return;
+    case 4:
+      return;  // the total is computed
+    default:
+      std::snprintf(s, sizeof s, "%d", SCompras.Proveedor);
+      if (InputCadenaG(s, 0, 3, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      SCompras.Proveedor = static_cast<int16_t>(TablaValor(s));
+      return;
+  }
+}
+
+void ComprasNuevoRegistro(INFO_PRECIOS* r) {
+  std::memset(r, 0, sizeof *r);
+  r->Fecha.da_year = AnoActual;
+}
+
+void GastosInternos() {
+  Boton_Texto bt[6];
+  Boton(bt[0], 1, " &Menú Principal "_cp, 50);
+  Boton(bt[1], 20, " &Ins. Art.", 23);
+  Boton(bt[2], 33, " &Borr. Art.", 48);
+  Boton(bt[3], 47, " &Ordenar", 24);
+  Boton(bt[4], 58, " &Gast.Prov.", 34);
+  Boton(bt[5], 72, " Im&pr. ", 25);
+
+  pc::set_cursor(pc::Cursor::Hidden);
+  DibujaPantallaGastosInt();
+  char fichero[16];
+  std::snprintf(fichero, sizeof fichero, "GastosI.%03d", AnoActual);
+  Tabla t{&kLibroCompras};
+  TablaEntrada(t, fichero);
+  TablaBucle(t, bt, 6);
+}
+
+// ------------------------------------------------ supplier tracking, sort
+
+void RastreaFicheroGastosi() {}
+
+void OrdenarGastosi() {}
+
+int ComparaRegistros(const void* A, const void* B) {
+  (void)A;
+  (void)B;
+  return -1;
 }
