@@ -237,12 +237,108 @@ void GastosInternos() {
 
 // ------------------------------------------------ supplier tracking, sort
 
-void RastreaFicheroGastosi() {}
+namespace {
 
-void OrdenarGastosi() {}
+// The six result lines, month i beside month i + 6. With every total within
+// 10 characters the lines read as the book always showed them; a wider
+// total (100.000.000 and more, or below -9.999.999) switches all six lines
+// to short month names and 14-character columns, which hold any 32-bit
+// amount and keep each line within the box's 41 columns.
+void LineasRastreo(const int32_t total[12], char lineas[6][81]) {
+  static const char* const kFormato[6] = {
+      "Enero:  %10s Julio:      %10s", "Febrero:%10s Agosto:     %10s",
+      "Marzo:  %10s Septiembre: %10s", "Abril:  %10s Octubre:    %10s",
+      "Mayo:   %10s Noviembre:  %10s", "Junio:  %10s Diciembre:  %10s",
+  };
+  static const char* const kCorto[6] = {
+      "Ene: %14s   Jul: %14s", "Feb: %14s   Ago: %14s", "Mar: %14s   Sep: %14s",
+      "Abr: %14s   Oct: %14s", "May: %14s   Nov: %14s", "Jun: %14s   Dic: %14s",
+  };
+  char texto[12][16];
+  bool ancho = false;
+  for (int m = 0; m < 12; ++m) {
+    formatea_long(total[m], texto[m]);
+    if (std::strlen(texto[m]) > 10) ancho = true;
+  }
+  for (int i = 0; i < 6; ++i)
+    std::snprintf(lineas[i], 81, ancho ? kCorto[i] : kFormato[i], texto[i], texto[i + 6]);
+}
+
+}  // namespace
+
+void RastreaFicheroGastosi() {
+  Optar(3, "Rastreo de gastos", "Introduzca el nº de"_cp, "proveedor, a rastrear.", "",
+        "Nº Proveedor:             "_cp, nullptr);
+  char s[5] = "";
+  if (InputCadenaG(s, 1, 4, Config.TxtBgN, Config.TxtFgN, 46, 12, 4, 12) >= 256) {
+    Optar(3, nullptr);
+    return;
+  }
+  const long proveedor = TablaValor(s);
+  Optar(3, nullptr);
+
+  Optar(3, "Realizando rastreo...", "Esto puede tardar unos", "minutos, por favor, epere...",
+        nullptr);
+  const int32_t actual = BCompras.RegActual();
+  int32_t total[12] = {};
+  const int32_t cuenta = BCompras.Registros();
+  for (int32_t i = 0; i < cuenta; ++i) {
+    BCompras.LeeReg(&SCompras, i);
+    const int mes = SCompras.Fecha.da_mon;
+    if (SCompras.Proveedor == proveedor && mes >= 1 && mes <= 12)
+      total[mes - 1] = static_cast<int32_t>(static_cast<uint32_t>(total[mes - 1]) +
+                                            static_cast<uint32_t>(TotalCompra(SCompras)));
+  }
+
+  char lineas[6][81];
+  LineasRastreo(total, lineas);
+  Optar(3, nullptr);
+  Optar(0, "Rastreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
+        nullptr);
+  VaciaTeclado();
+  if (BCompras.LeeReg(&SCompras, actual)) Error(3);
+}
+
+void OrdenarGastosi() {
+  Boton_Texto bt[4] = {};
+  const char* const kTexto[4] = {" &Fecha de compra   ", " &Nombre de Articulo",
+                                 " &Proveedor del Art ", " &Cancelar operacion"};
+  for (int i = 0; i < 4; ++i) {
+    bt[i].x = 32;
+    bt[i].y = static_cast<char>(9 + 2 * i);
+    std::strcpy(bt[i].Texto, kTexto[i]);
+  }
+  Optar(3, "Elija orden a seguir", nullptr);
+  const int r = EligeOrden(bt);
+  if (r >= 1 && r <= 3) {
+    OrdenGestionInterna = r;
+    BCompras.SortReg(ComparaRegistros);
+  }
+  Optar(3, nullptr);
+}
 
 int ComparaRegistros(const void* A, const void* B) {
-  (void)A;
-  (void)B;
-  return -1;
+  const auto* a = static_cast<const INFO_PRECIOS*>(A);
+  const auto* b = static_cast<const INFO_PRECIOS*>(B);
+  switch (OrdenGestionInterna) {
+    case 1:
+      if (a->Fecha.da_year != b->Fecha.da_year) return a->Fecha.da_year < b->Fecha.da_year ? -1 : 1;
+      if (a->Fecha.da_mon != b->Fecha.da_mon) return a->Fecha.da_mon < b->Fecha.da_mon ? -1 : 1;
+      if (a->Fecha.da_day != b->Fecha.da_day) return a->Fecha.da_day < b->Fecha.da_day ? -1 : 1;
+      return 0;
+    case 2:
+      // Case folded for a..z only; a text without its NUL ends with its field.
+      for (std::size_t i = 0; i < sizeof a->Articulo; ++i) {
+        const int ca = Mayuscula(static_cast<unsigned char>(a->Articulo[i]));
+        const int cb = Mayuscula(static_cast<unsigned char>(b->Articulo[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+        if (ca == 0) return 0;
+      }
+      return 0;
+    case 3:
+      if (a->Proveedor != b->Proveedor) return a->Proveedor < b->Proveedor ? -1 : 1;
+      return 0;
+    default:
+      return -1;
+  }
 }
