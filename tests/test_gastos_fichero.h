@@ -37,7 +37,7 @@ inline INFO_PRECIOS Gasto(const char* articulo, int dia = 0, int mes = 0, int an
 
 // "R00", "R01", ...: one article name per record number.
 inline std::string Nombre(int k) {
-  char s[8];
+  char s[16];
   std::snprintf(s, sizeof s, "R%02d", k);
   return s;
 }

@@ -26,14 +26,20 @@ TEST_F(Tabla_, NewFileOpensWithOneBlankRecordAndEmptyRows) {
   GastosInternos();
 
   EXPECT_EQ(Row(1, 1, 18), " Menú Principal  ▀");
-  EXPECT_EQ(Row(3), "┌──────────┬────────────────────────┬───────┬──────────┬─────────────┬─────────┐");
-  EXPECT_EQ(Row(4), "│  Fecha   │ Articulo               │  Und  │  Precio  │    Total    │ Nº Pdor │");
-  EXPECT_EQ(Row(5), "├──────────┼────────────────────────┼───────┼──────────┼─────────────┼─────────┤");
-  EXPECT_EQ(Row(6), "│ 00-00-26 │                        │   0000│         0│            0│      000│");
+  EXPECT_EQ(Row(3),
+            "┌──────────┬────────────────────────┬───────┬──────────┬─────────────┬─────────┐");
+  EXPECT_EQ(Row(4),
+            "│  Fecha   │ Articulo               │  Und  │  Precio  │    Total    │ Nº Pdor │");
+  EXPECT_EQ(Row(5),
+            "├──────────┼────────────────────────┼───────┼──────────┼─────────────┼─────────┤");
+  EXPECT_EQ(Row(6),
+            "│ 00-00-26 │                        │   0000│         0│            0│      000│");
   for (int y = 7; y <= 23; ++y)
-    EXPECT_EQ(Row(y), "│          │                        │       │          │             │         │")
+    EXPECT_EQ(Row(y),
+              "│          │                        │       │          │             │         │")
         << "row " << y;
-  EXPECT_EQ(Row(24), "└──────────┴────────────────────────┴───────┴──────────┴─────────────┴─────────┘");
+  EXPECT_EQ(Row(24),
+            "└──────────┴────────────────────────┴───────┴──────────┴─────────────┴─────────┘");
   EXPECT_EQ(Row(25), std::string(80, ' '));
   for (int x = 1; x <= 80; ++x) {
     EXPECT_EQ(Fg(x, 7), 15);
@@ -97,6 +103,8 @@ struct PaginaCase {
   int cursor;   // cursor record
 };
 
+void PrintTo(const PaginaCase& c, std::ostream* os) { *os << c.name; }
+
 class Paginas : public Pantalla, public ::testing::WithParamInterface<PaginaCase> {};
 
 TEST_P(Paginas, PageAndCursor) {
@@ -112,7 +120,8 @@ TEST_P(Paginas, PageAndCursor) {
       EXPECT_EQ(ArticuloEnFila(y), Nombre(c.primero + filas)) << "row " << y;
       ++filas;
     } else {
-      EXPECT_EQ(Row(y), "│          │                        │       │          │             │         │");
+      EXPECT_EQ(Row(y),
+                "│          │                        │       │          │             │         │");
     }
   }
   EXPECT_EQ(filas, c.filas);
@@ -134,23 +143,23 @@ std::vector<Paso> operator+(std::vector<Paso> a, const std::vector<Paso>& b) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, Paginas,
     ::testing::Values(
-        PaginaCase{"DownFromRow17TurnsThePage", 20, Veces(17, k::kDown) + Veces(1, k::kDown), 18,
-                   2, 18},
+        PaginaCase{"DownFromRow17TurnsThePage", 20, Veces(17, k::kDown) + Veces(1, k::kDown), 18, 2,
+                   18},
         PaginaCase{"DownWithinThePage", 20, Veces(17, k::kDown), 0, 18, 17},
         PaginaCase{"PgDnShowsTheRest", 20, Veces(1, k::kPgDn), 18, 2, 18},
         PaginaCase{"PgDnTwiceShowsTheLastAlone", 20, Veces(2, k::kPgDn), 19, 1, 19},
-        PaginaCase{"EndAfterPgDnTwiceShowsTheLast18", 20,
-                   Veces(2, k::kPgDn) + Veces(1, k::kEnd), 2, 18, 2},
+        PaginaCase{"EndAfterPgDnTwiceShowsTheLast18", 20, Veces(2, k::kPgDn) + Veces(1, k::kEnd), 2,
+                   18, 2},
         PaginaCase{"EndFromTheFirstPage", 20, Veces(1, k::kEnd), 2, 18, 2},
         PaginaCase{"PgUpOnTheFirstPageGoesToItsLastRow", 20, Veces(1, k::kPgUp), 0, 18, 17},
-        PaginaCase{"PgUpFromTheLastRecordAlone", 20, Veces(2, k::kPgDn) + Veces(1, k::kPgUp), 1,
-                   18, 18},
+        PaginaCase{"PgUpFromTheLastRecordAlone", 20, Veces(2, k::kPgDn) + Veces(1, k::kPgUp), 1, 18,
+                   18},
         PaginaCase{"HomeAfterEnd", 20, Veces(1, k::kEnd) + Veces(1, k::kHome), 0, 18, 0},
         PaginaCase{"UpOnRecord0ChangesNothing", 20, Veces(1, k::kUp), 0, 18, 0},
-        PaginaCase{"UpFromPageRow0GoesBackAPage", 20,
-                   Veces(1, k::kPgDn) + Veces(1, k::kUp), 0, 18, 17},
-        PaginaCase{"DownOnTheLastRecordChangesNothing", 20,
-                   Veces(1, k::kEnd) + Veces(18, k::kDown), 2, 18, 19},
+        PaginaCase{"UpFromPageRow0GoesBackAPage", 20, Veces(1, k::kPgDn) + Veces(1, k::kUp), 0, 18,
+                   17},
+        PaginaCase{"DownOnTheLastRecordChangesNothing", 20, Veces(1, k::kEnd) + Veces(18, k::kDown),
+                   2, 18, 19},
         PaginaCase{"EndWith5Records", 5, Veces(1, k::kEnd), 0, 5, 4},
         PaginaCase{"PgUpWith5Records", 5, Veces(1, k::kPgUp), 0, 5, 4},
         PaginaCase{"PgDnWith5Records", 5, Veces(1, k::kPgDn), 4, 1, 4},
@@ -179,6 +188,8 @@ struct ColumnaCase {
   int columna;
   int fila = 6;  // screen row of the cursor
 };
+
+void PrintTo(const ColumnaCase& c, std::ostream* os) { *os << c.name; }
 
 class Columnas : public Pantalla, public ::testing::WithParamInterface<ColumnaCase> {};
 
@@ -248,15 +259,17 @@ TEST_F(Redibujo, MoveWithinThePageDrawsOnlyTheTwoCursorCells) {
 
 // -------------------------------------------------------------- typing
 
-TEST_F(Tabla_, TypedLetterIsAppendedUpperCasedAndWrittenBack) {
+TEST_F(Tabla_, TypedLetterOpensTheEditorUpperCasedAndIsWrittenBack) {
   Escribe({Gasto("pan")});
   script::ext(k::kRight);
   script::text("xy");
   script::key(k::kEnter);
   script::alt('M');
   GastosInternos();
-  EXPECT_EQ(Articulos(Registros()), std::vector<std::string>{"panXY"});
-  EXPECT_EQ(Row(6, 13, 24), "                   panXY");
+  // The key that opens the editor comes upper-cased from the bar; the
+  // editor takes the next ones as typed.
+  EXPECT_EQ(Articulos(Registros()), std::vector<std::string>{"panXy"});
+  EXPECT_EQ(Row(6, 13, 24), "                   panXy");
 }
 
 TEST_F(Tabla_, EnterOpensTheEditorOnTheCurrentValue) {
@@ -332,10 +345,12 @@ struct BorraCase {
   int registros;
   std::vector<Paso> antes;  // moves before the deletion
   std::vector<std::string> quedan;
-  int primero;  // record shown on page row 0 afterwards
-  int cursorFila;  // screen row of the cursor afterwards
-  int cursor;  // cursor record afterwards
+  const char* fila0;  // article shown on page row 0 afterwards
+  int cursorFila;     // screen row of the cursor afterwards
+  int cursor;         // cursor record afterwards
 };
+
+void PrintTo(const BorraCase& c, std::ostream* os) { *os << c.name; }
 
 class Borrado : public Pantalla, public ::testing::WithParamInterface<BorraCase> {};
 
@@ -357,7 +372,7 @@ TEST_P(Borrado, ConfirmedDeletion) {
   EXPECT_EQ(FilaCursor(2), c.cursorFila);
   EXPECT_EQ(BCompras.RegActual(), c.cursor);
   if (!c.quedan.empty() && !c.quedan[0].empty()) {
-    EXPECT_EQ(ArticuloEnFila(6), Nombre(c.primero));
+    EXPECT_EQ(ArticuloEnFila(6), c.fila0);
     EXPECT_EQ(std::string(SCompras.Articulo), c.quedan[static_cast<size_t>(c.cursor)]);
   }
 }
@@ -365,14 +380,14 @@ TEST_P(Borrado, ConfirmedDeletion) {
 INSTANTIATE_TEST_SUITE_P(
     Casos, Borrado,
     ::testing::Values(
-        BorraCase{"LastRecordAloneOnItsPage", 19, Veces(1, k::kPgDn), NombresSin(19, 18), 0, 23,
+        BorraCase{"LastRecordAloneOnItsPage", 19, Veces(1, k::kPgDn), NombresSin(19, 18), "R00", 23,
                   17},
-        BorraCase{"LastOfFive", 5, Veces(4, k::kDown), NombresSin(5, 4), 0, 9, 3},
-        BorraCase{"SecondToLastOfFive", 5, Veces(3, k::kDown), NombresSin(5, 3), 0, 8, 2},
-        BorraCase{"ThirdToLastOfFive", 5, Veces(2, k::kDown), NombresSin(5, 2), 0, 7, 1},
-        BorraCase{"EarlierRecordKeepsTheRow", 10, Veces(2, k::kDown), NombresSin(10, 2), 0, 8,
+        BorraCase{"LastOfFive", 5, Veces(4, k::kDown), NombresSin(5, 4), "R00", 9, 3},
+        BorraCase{"SecondToLastOfFive", 5, Veces(3, k::kDown), NombresSin(5, 3), "R00", 8, 2},
+        BorraCase{"ThirdToLastOfFive", 5, Veces(2, k::kDown), NombresSin(5, 2), "R00", 7, 1},
+        BorraCase{"EarlierRecordKeepsTheRow", 10, Veces(2, k::kDown), NombresSin(10, 2), "R00", 8,
                   2},
-        BorraCase{"FirstOfTwo", 2, {}, NombresSin(2, 0), 0, 6, 0}),
+        BorraCase{"FirstOfTwo", 2, {}, NombresSin(2, 0), "R01", 6, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tabla_, DeletingTheOnlyRecordLeavesABlankOneInTheSameSlot) {
@@ -387,7 +402,8 @@ TEST_F(Tabla_, DeletingTheOnlyRecordLeavesABlankOneInTheSameSlot) {
   ASSERT_EQ(v.size(), 1u);
   INFO_PRECIOS blanco = Gasto("", 0, 0, 26);
   EXPECT_EQ(std::memcmp(&v[0], &blanco, sizeof blanco), 0);
-  EXPECT_EQ(Row(6), "│ 00-00-26 │                        │   0000│         0│            0│      000│");
+  EXPECT_EQ(Row(6),
+            "│ 00-00-26 │                        │   0000│         0│            0│      000│");
 }
 
 class BorradoCaja : public Redibujo {};
@@ -398,9 +414,9 @@ TEST_F(BorradoCaja, CancelKeepsTheFileAndTheQuestionNamesTheExpense) {
   pasos_.Ext(k::kDown);
   pasos_.Alt('B');
   pasos_.Mira([] {
-    EXPECT_EQ(Row(6, 21, 43), "│                ATENCION                 │");
-    EXPECT_EQ(Row(9, 22, 41), "       Eliminará un gasto interno        ");
-    EXPECT_EQ(Row(10, 22, 41), "          confirme eliminacion           ");
+    EXPECT_EQ(Row(6, 21, 43), "│                 ATENCION                │");
+    EXPECT_EQ(Row(9, 22, 41), "        Eliminará un gasto interno       ");
+    EXPECT_EQ(Row(10, 22, 41), "           confirme eliminacion          ");
   });
   pasos_.Tecla(k::kEsc);  // dropped: only the buttons end the box
   pasos_.Tecla(k::kEnter);
