@@ -1,1 +1,4 @@
 #include "torvenia.h"
+
+// Stands for the expenses screen until it exists.
+void GastosInternos() {}

@@ -68,11 +68,11 @@ static_assert(offsetof(INFO_PRECIOS, Articulo) == 4 && offsetof(INFO_PRECIOS, Pr
 
 // ------------------------------------------------------------ button bar
 struct Boton_Texto {
-  char x;           // column of the first cell, from 1
-  char y;           // row, from 1
-  char Texto[80];   // caption; '&' marks the hot letter
-  int16_t ID_T1;    // hot key as the bar compares it (upper case), or 0
-  int16_t ID_T2;    // scan code of the extended hot key when ID_T1 is 0
+  char x;          // column of the first cell, from 1
+  char y;          // row, from 1
+  char Texto[80];  // caption; '&' marks the hot letter
+  int16_t ID_T1;   // hot key as the bar compares it (upper case), or 0
+  int16_t ID_T2;   // scan code of the extended hot key when ID_T1 is 0
 };
 
 // --------------------------------------------------------------- settings
@@ -119,11 +119,17 @@ int InputCadenaG(char* s, int numalp, int lmax, int cc, int cf, int X0, int Y0, 
 void BEEP();
 void formatea_u_long(unsigned long Numero, char* Inter_Chg);
 // A signed amount: a minus sign, then the magnitude with points (-2.500).
+// The value is taken as a 32-bit amount; the buffer holds at least 15
+// characters (-2.147.483.648).
 void formatea_long(long Numero, char* Inter_Chg);
 int Optar(int optar, ...);
 void VaciaTeclado();  // reads and drops every pending key, a put-back one too
 // Upper-casing of the system: a..z onto A..Z, every other byte unchanged.
 inline int Mayuscula(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+// Writes at the cursor the bytes of s up to its NUL, at most n of them, as
+// glyphs (control bytes included); the text stops at column 80 and never
+// wraps or scrolls. The cursor ends after the text, at most at column 80.
+void EscribeTexto(const char* s, std::size_t n);
 
 // ----------------------------------------------------------------- TXT_LP
 [[noreturn]] void Error(int code);

@@ -1,1 +1,2 @@
 #include "torvenia.h"
+void ListaPrecios() {}

@@ -19,7 +19,7 @@ struct YourHeader {
 };
 
 struct Header {
-  char NBD[13];  // "BDatos::KW::"
+  char NBD[13];   // "BDatos::KW::"
   char Eof_Code;  // 0x1A
   char VerHi;     // 1
   char VerLow;    // 0
@@ -43,8 +43,8 @@ static_assert(sizeof(BTree) == 5);
 
 class BDatos {
  public:
-  char lError;       // code of the last error
-  char cError[80];   // its text
+  char lError;          // code of the last error
+  char cError[80];      // its text
   YourHeader MyHeader;  // copied into the header of every file created
 
   void ObtenError(int code);

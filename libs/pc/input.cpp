@@ -7,46 +7,39 @@
 namespace pc {
 namespace {
 
-struct Event {
-  bool is_key;
-  uint8_t code;
+struct MouseEvent {
   int buttons, col, row;
 };
 
 Backend* g_backend = nullptr;
-std::deque<Event> g_events;
+std::deque<uint8_t> g_keys;
+std::deque<MouseEvent> g_clicks;
 int g_putback = -1;
 MouseState g_mouse;
-
-void Apply(const Event& e) {
-  g_mouse.buttons = e.buttons;
-  g_mouse.col = e.col;
-  g_mouse.row = e.row;
-}
 
 }  // namespace
 
 void set_backend(Backend* b) {
   g_backend = b;
-  g_events.clear();
-  g_putback = -1;
+  clear_input();
   g_mouse = MouseState{};
 }
 Backend* backend() { return g_backend; }
 
-void push_key(uint8_t code) { g_events.push_back(Event{true, code, 0, 0, 0}); }
+void push_key(uint8_t code) { g_keys.push_back(code); }
 void push_mouse(int buttons, int col, int row) {
-  g_events.push_back(Event{false, 0, buttons, col, row});
+  g_clicks.push_back(MouseEvent{buttons, col, row});
 }
-bool input_queued() { return !g_events.empty(); }
+bool input_queued() { return !g_keys.empty() || !g_clicks.empty(); }
 void clear_input() {
-  g_events.clear();
+  g_keys.clear();
+  g_clicks.clear();
   g_putback = -1;
 }
 
 bool key_waiting() {
-  if (g_events.empty()) g_backend->fetch(false);
-  return !g_events.empty() && g_events.front().is_key;
+  if (g_keys.empty()) g_backend->fetch(false);
+  return !g_keys.empty();
 }
 
 bool kbhit() { return g_putback >= 0 || key_waiting(); }
@@ -57,13 +50,14 @@ int getch() {
     g_putback = -1;
     return c;
   }
-  for (;;) {
-    if (g_events.empty()) g_backend->fetch(true);
-    Event e = g_events.front();
-    g_events.pop_front();
-    if (e.is_key) return e.code;
-    Apply(e);  // a click while the program reads the keyboard only
-  }
+  while (g_keys.empty()) g_backend->fetch(true);
+  int c = g_keys.front();
+  g_keys.pop_front();
+  return c;
+}
+
+void flush_keys() {
+  while (kbhit()) getch();
 }
 
 void ungetch(int c) { g_putback = c & 0xFF; }
@@ -71,17 +65,26 @@ void ungetch(int c) { g_putback = c & 0xFF; }
 bool mouse_present() { return g_backend->has_mouse(); }
 void mouse_pointer(bool shown) { g_backend->show_pointer(shown); }
 
+bool mouse_queued() {
+  if (g_clicks.empty()) g_backend->fetch(false);
+  return !g_clicks.empty();
+}
+
 MouseState mouse_read() {
-  if (g_events.empty()) g_backend->fetch(false);
-  if (!g_events.empty() && !g_events.front().is_key) {
-    Apply(g_events.front());
-    g_events.pop_front();
+  if (mouse_queued()) {
+    const MouseEvent& e = g_clicks.front();
+    g_mouse = MouseState{e.buttons, e.col, e.row};
+    g_clicks.pop_front();
   }
   return g_mouse;
 }
 
 void wait_input() {
-  if (g_events.empty()) g_backend->fetch(true);
+  while (g_keys.empty() && g_clicks.empty()) g_backend->fetch(true);
+}
+
+void wait_mouse() {
+  while (g_clicks.empty()) g_backend->fetch(true);
 }
 
 void beep() {

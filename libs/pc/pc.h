@@ -54,8 +54,8 @@ std::string text_at(int x, int y, int n);
 // ---- Key codes: plain keys, and the scan codes that follow a 0.
 namespace key {
 constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
-constexpr int kShiftTab = 15, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77,
-              kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+constexpr int kShiftTab = 15, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
+              kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 constexpr int kF1 = 59;      // F1..F10 are 59..68; F11 133, F12 134
 constexpr int kAltF1 = 104;  // Alt-F1..Alt-F10 are 104..113
 // The scan code of a letter's key, as Alt with that letter sends it (Alt-M
@@ -69,6 +69,7 @@ int getch();          // a put-back key first; otherwise blocks for a key
 void ungetch(int c);  // one key of put-back
 bool kbhit();         // a key is pending, a put-back key included
 bool key_waiting();   // a key is waiting in the keyboard (put-back not seen)
+void flush_keys();    // reads and drops keys while one is pending
 
 // ---- Mouse. Positions are text cells counted from 0.
 struct MouseState {
@@ -76,13 +77,18 @@ struct MouseState {
   int col = 0;
   int row = 0;
 };
+// Mouse events and keys queue apart: a key never hides a click, nor a click
+// a key.
 bool mouse_present();
 void mouse_pointer(bool shown);
-// Takes the next mouse event if it is the first thing in the input, and
-// reports the buttons and the position as they then stand.
+bool mouse_queued();  // a mouse event not yet taken
+// Takes the next mouse event, if any, and reports the buttons and the
+// position as they then stand.
 MouseState mouse_read();
-// Blocks until there is input (a key or a mouse event) not yet taken.
+// Block until a key is waiting or a mouse event is queued.
 void wait_input();
+// Block until a mouse event is queued.
+void wait_mouse();
 
 // ---- Speaker, time, date.
 void beep();  // the bell, then 50 ms

@@ -62,7 +62,9 @@ void text(const std::string& s) {
 }
 void ext(int scan) { Add(Step{{0, static_cast<uint8_t>(scan)}}); }
 void alt(char letter) { ext(pc::key::alt_scan(letter)); }
-void typeahead(const std::string& bytes) { Add(Step{std::vector<uint8_t>(bytes.begin(), bytes.end())}); }
+void typeahead(const std::string& bytes) {
+  Add(Step{std::vector<uint8_t>(bytes.begin(), bytes.end())});
+}
 
 void press(int col, int row, int buttons) {
   g_script.last_col = col - 1;

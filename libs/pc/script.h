@@ -23,10 +23,10 @@ struct Ended : std::runtime_error {
 // time passed. `mouse` says whether a mouse driver is present.
 void start(Date today = Date{2026, 12, 21}, bool mouse = true);
 
-void key(int code);               // one plain key
-void text(const std::string& s);  // each byte one key, one step each
-void ext(int scan);               // an extended key
-void alt(char letter);            // Alt with a letter
+void key(int code);                        // one plain key
+void text(const std::string& s);           // each byte one key, one step each
+void ext(int scan);                        // an extended key
+void alt(char letter);                     // Alt with a letter
 void typeahead(const std::string& bytes);  // several keys in one step
 // Screen column and row counted from 1, as the buttons count them.
 void press(int col, int row, int buttons = 1);
