@@ -134,6 +134,15 @@ void EscribeTexto(const char* s, std::size_t n);
 // ----------------------------------------------------------------- TXT_LP
 [[noreturn]] void Error(int code);
 void GastosInternos();
+void DibujaPantallaGastosInt();
+void MuestraDatosCompras(int32_t inicio);
+void MuestraCompras(char columna, int fila, char como);
+void ObtenCoordenadasCompras(char columna, int fila, int* X0, int* Y0, int* X1, int* Y1);
+void EditItemCompras(char columna, int fila);
+void ComprasNuevoRegistro(INFO_PRECIOS* r);
+void RastreaFicheroGastosi();
+void OrdenarGastosi();
+int ComparaRegistros(const void* A, const void* B);
 
 // ---------------------------------------------------------------- TXT_LPR
 void ListaPrecios();
