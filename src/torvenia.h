@@ -148,8 +148,8 @@ int ComparaRegistros(const void* A, const void* B);
 void ListaPrecios();
 void DibujaPantallaArticulos();
 void MuestraDatosPrecios(int32_t RowStart);
-void MuestraPrecios(signed char columna, int linea, signed char como);
-void EditItemPrecios(signed char columna, int linea);
+void MuestraPrecios(char columna, int linea, char como);
+void EditItemPrecios(char columna, int linea);
 void ObtenCoordenadasPrecios(signed char columna, signed char linea, int16_t* X0, int16_t* Y0,
                              int16_t* X1, int16_t* Y1);
 void PreciosNuevoRegistro(INFO_ARTICULOS* NSPrecios);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tabla.h"
 #include "torvenia.h"
 
 INFO_ARTICULOS SPrecios;
@@ -36,16 +37,6 @@ void CopiaTexto(char* dst, std::size_t cap, const char* src, std::size_t campo) 
 template <std::size_t N>
 void GuardaTexto(char (&campo)[N], const char* s) {
   CopiaTexto(campo, N, s, SIZE_MAX);
-}
-
-// Writes exactly `ancho` cells: the text right-aligned, cut to the width.
-void EscribeAlineado(const char* s, std::size_t n, std::size_t ancho) {
-  char celda[pc::kCols];
-  if (ancho > sizeof celda) ancho = sizeof celda;
-  if (n > ancho) n = ancho;
-  std::memset(celda, ' ', ancho - n);
-  std::memcpy(celda + (ancho - n), s, n);
-  EscribeTexto(celda, ancho);
 }
 
 void Colores(signed char como) {
@@ -84,6 +75,58 @@ void Boton(Boton_Texto& b, int x, int y, const char* texto, int id1, int id2) {
   b.ID_T1 = static_cast<int16_t>(id1);
   b.ID_T2 = static_cast<int16_t>(id2);
 }
+
+}  // namespace
+
+namespace {
+
+void FilaVaciaPrecios(int fila) {
+  pc::gotoxy(1, fila + kPrimeraLinea);
+  EscribeTexto(kLineaVacia, pc::kCols);
+}
+
+void NuevoPrecios(void* r) { PreciosNuevoRegistro(static_cast<INFO_ARTICULOS*>(r)); }
+
+// " &Buscar" opens the search form; the keyboard is not flushed after it.
+bool BotonPrecios(Tabla& t, int BPush) {
+  if (BPush != 5) return false;
+  BuscaPrecios(0, &t.CurrRow, &t.inicio);
+  return true;
+}
+
+// Ins and Del repeat the last search, from the record before and after the
+// cursor record.
+bool ExtendidaPrecios(Tabla& t, int scan) {
+  if (scan == pc::key::kIns)
+    BuscaPrecios(-1, &t.CurrRow, &t.inicio);
+  else if (scan == pc::key::kDel)
+    BuscaPrecios(+1, &t.CurrRow, &t.inicio);
+  else
+    return false;
+  return true;
+}
+
+const TablaLibro kLibroPrecios = {
+    .bd = &BPrecios,
+    .registro = &SPrecios,
+    .tamano = sizeof(INFO_ARTICULOS),
+    .N = kFilas,
+    .M = kColumnas,
+    .filaPrimera = kPrimeraLinea,
+    .MuestraDatos = MuestraDatosPrecios,
+    .Muestra = MuestraPrecios,
+    .EditItem = EditItemPrecios,
+    .NuevoRegistro = NuevoPrecios,
+    .FilaVacia = FilaVaciaPrecios,
+    .lineaBorrar = "Eliminará un articulo"_cp,
+    .botonInsertar = 2,
+    .botonBorrar = 3,
+    .botonOrdenar = 4,
+    .botonImprimir = 6,
+    .Ordenar = OrdenaPrecios,
+    .Boton = BotonPrecios,
+    .Extendida = ExtendidaPrecios,
+};
 
 }  // namespace
 
@@ -130,39 +173,29 @@ void ObtenCoordenadasPrecios(signed char columna, signed char linea, int16_t* X0
   *Y0 = *Y1 = static_cast<int16_t>(linea + kPrimeraLinea);
 }
 
-void MuestraPrecios(signed char columna, int linea, signed char como) {
+void MuestraPrecios(char columna, int linea, char como) {
   int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ObtenCoordenadasPrecios(columna, static_cast<signed char>(linea), &x0, &y0, &x1, &y1);
   if (x1 == 0) return;
-  const auto ancho = static_cast<std::size_t>(x1);
-
-  Colores(como);
-  pc::gotoxy(x0, y0);
+  char celda[pc::kCols + 1];
   switch (columna) {
     case 0:
-      EscribeAlineado(SPrecios.Articulo, strnlen(SPrecios.Articulo, sizeof SPrecios.Articulo),
-                      ancho);
+      TablaDerecha(celda, SPrecios.Articulo, sizeof SPrecios.Articulo, x1);
       break;
     case 1:
-    case 2: {
-      char numero[16];
-      formatea_long(columna == 1 ? SPrecios.Precio : SPrecios.PrecioArt, numero);
-      // An amount wider than the cell (only a damaged file holds one) is
-      // shown whole rather than cut.
-      const std::size_t n = std::strlen(numero);
-      EscribeAlineado(numero, n, n > ancho ? n : ancho);
+      TablaImporte(celda, SPrecios.Precio, x1);
       break;
-    }
-    case 3:
-      EscribeAlineado(SPrecios.Ubicacion, strnlen(SPrecios.Ubicacion, sizeof SPrecios.Ubicacion),
-                      ancho);
+    case 2:
+      TablaImporte(celda, SPrecios.PrecioArt, x1);
       break;
     default:
+      TablaDerecha(celda, SPrecios.Ubicacion, sizeof SPrecios.Ubicacion, x1);
       break;
   }
+  TablaCelda(x0, y0, como, celda, sizeof celda, x1);
 }
 
-void EditItemPrecios(signed char columna, int linea) {
+void EditItemPrecios(char columna, int linea) {
   int16_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   ObtenCoordenadasPrecios(columna, static_cast<signed char>(linea), &x0, &y0, &x1, &y1);
   char buf[80];
@@ -177,7 +210,7 @@ void EditItemPrecios(signed char columna, int linea) {
       int32_t& precio = columna == 1 ? SPrecios.Precio : SPrecios.PrecioArt;
       std::snprintf(buf, sizeof buf, "%" PRId32, precio);
       if (InputCadenaG(buf, 1, 9, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256)
-        precio = static_cast<int32_t>(std::strtol(buf, nullptr, 10));
+        precio = static_cast<int32_t>(TablaValor(buf));
       break;
     }
     case 3:
@@ -197,19 +230,7 @@ void PreciosNuevoRegistro(INFO_ARTICULOS* NSPrecios) {
   NSPrecios->PrecioArt = 0;
 }
 
-void MuestraDatosPrecios(int32_t RowStart) {
-  int fila = 0;
-  for (; fila < kFilas; ++fila) {
-    if (BPrecios.LeeReg(&SPrecios, RowStart + fila) != 0) break;
-    for (signed char c = 0; c < kColumnas; ++c) MuestraPrecios(c, fila, 0);
-  }
-  pc::textcolor(15);
-  pc::textbackground(0);
-  for (; fila < kFilas; ++fila) {
-    pc::gotoxy(1, fila + kPrimeraLinea);
-    EscribeTexto(kLineaVacia, pc::kCols);
-  }
-}
+void MuestraDatosPrecios(int32_t RowStart) { TablaMuestraPagina(kLibroPrecios, RowStart); }
 
 // ----------------------------------------------------------------- search
 
@@ -261,7 +282,7 @@ void EditMatchPrecios(signed char Row, INFO_ARTICULOS* MPrecios) {
       std::snprintf(buf, sizeof buf, "%" PRIu32, static_cast<uint32_t>(MPrecios->Precio));
       if (InputCadenaG(buf, 1, 9, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256) {
         PreciosNuevoRegistro(MPrecios);
-        MPrecios->Precio = static_cast<int32_t>(std::strtol(buf, nullptr, 10));
+        MPrecios->Precio = static_cast<int32_t>(TablaValor(buf));
       }
       break;
     case 2:
@@ -408,4 +429,18 @@ void OrdenaPrecios() {
 
 // ----------------------------------------------------------------- screen
 
-void ListaPrecios() {}
+void ListaPrecios() {
+  Boton_Texto BT[6] = {};
+  Boton(BT[0], 1, 1, " &Menú Principal "_cp, 0, 0x32);  // Alt-M
+  Boton(BT[1], 20, 1, " &Ins. Art.", 0, 0x17);          // Alt-I
+  Boton(BT[2], 33, 1, " &Borr. Art.", 0, 0x30);         // Alt-B
+  Boton(BT[3], 47, 1, " &Ordenar", 0, 0x18);            // Alt-O
+  Boton(BT[4], 58, 1, " &Buscar", 6, 0x30);             // Ctrl-F; Alt-B is the delete's
+  Boton(BT[5], 72, 1, " Im&pr. ", 0, 0x19);             // Alt-P
+
+  pc::set_cursor(pc::Cursor::Hidden);
+  DibujaPantallaArticulos();
+  Tabla t{&kLibroPrecios};
+  TablaEntrada(t, "Articulo.dbf");
+  TablaBucle(t, BT, 6);
+}
