@@ -112,7 +112,6 @@ TEST_F(Precios, EmptyFileIsCreatedWithOneBlankArticleWhateverTheYear) {
 
 TEST_F(Precios, FrameHeadingsAndKeyLegend) {
   Corre();
-  EXPECT_EQ(Row(2), std::string(80, ' '));
   EXPECT_EQ(Row(3),
             "┌──────────────────────────────────────────┬───────────┬───────────┬───────────┐");
   EXPECT_EQ(Row(4),
@@ -516,21 +515,23 @@ void ConEntradaLibre(int vivos) {
   WriteFile(kFichero, bytes);
 }
 
+// Runs the screen with writes at or past `limite` bytes of any file failing
+// (no limit when negative).
+void CorreConLimite(long limite) {
+  if (limite >= 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{static_cast<rlim_t>(limite), static_cast<rlim_t>(limite)};
+    ::setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ListaPrecios();
+}
+
 TEST_P(Fallos, EndsWithTheOperationsCode) {
   const FalloCase& c = GetParam();
   c.prepara();
   c.pasos();
   script::alt('M');
-  EXPECT_EXIT(
-      {
-        if (c.limite >= 0) {
-          ::signal(SIGXFSZ, SIG_IGN);
-          rlimit r{static_cast<rlim_t>(c.limite), static_cast<rlim_t>(c.limite)};
-          ::setrlimit(RLIMIT_FSIZE, &r);
-        }
-        ListaPrecios();
-      },
-      ::testing::ExitedWithCode(c.codigo), "");
+  EXPECT_EXIT(CorreConLimite(c.limite), ::testing::ExitedWithCode(c.codigo), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -147,15 +147,20 @@ TEST_F(Formulario, BoxLabelsEmptyValuesAndButtons) {
   EXPECT_EQ(Row(9, 25, 10), "Articulo: ");
   EXPECT_EQ(Row(10, 25, 10), "Precio:   ");
   EXPECT_EQ(Row(11, 25, 10), "Ubicación:");
-  EXPECT_EQ(Row(9, 35, 15), std::string(15, ' '));  // the pattern starts empty
-  EXPECT_EQ(Row(10, 35, 10), "         0");
-  EXPECT_EQ(Row(11, 35, 20), std::string(20, ' '));
-  EXPECT_EQ(Row(15, 22, 10), " Aceptar  ");
-  EXPECT_EQ(Row(15, 51, 10), " Cancelar ");
+  // Only the current field is drawn, from the pattern, which starts empty.
+  EXPECT_EQ(Row(9, 35, 15), std::string(15, ' '));
   EXPECT_EQ(CampoActual(), 0);
   EXPECT_EQ(Fg(36, 9), 0);
-  EXPECT_EQ(Fg(36, 10), 15);
-  EXPECT_EQ(Bg(36, 10), 0);
+  EXPECT_EQ(Row(15, 22, 10), " Aceptar  ");
+  EXPECT_EQ(Row(15, 51, 10), " Cancelar ");
+  Optar(3, nullptr);
+
+  script::key(key::kTab);
+  EXPECT_THROW(ObtenMatchPrecios(&m), script::Ended);
+  EXPECT_EQ(Row(10, 35, 10), "         0");
+  EXPECT_EQ(CampoActual(), 1);
+  EXPECT_EQ(Fg(36, 9), 15);
+  EXPECT_EQ(Bg(36, 9), 0);
   Optar(3, nullptr);
 }
 
@@ -424,7 +429,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SinAcierto,
                                            MissCase{"price_0",
                                                     [] {
                                                       script::key(key::kTab);
-                                                      script::text("\r");
+                                                      script::text("\r\r");
                                                     }},
                                            MissCase{"member_price_only",
                                                     [] {
