@@ -70,6 +70,12 @@ std::pair<int, int> Cursor() {
   return {-1, -1};
 }
 
+// Closes the box of Optar when one stands on the screen, as after a script
+// that ended inside a dialog.
+void CierraCaja() {
+  if (pc::cell(21, 5).ch == 0xDA && pc::cell(63, 17).ch == 0xD9) Optar(3, nullptr);
+}
+
 class Precios : public InTempDir {
  protected:
   void SetUp() override {
@@ -78,6 +84,7 @@ class Precios : public InTempDir {
     SPrecios = INFO_ARTICULOS{};
   }
   void TearDown() override {
+    CierraCaja();
     BPrecios.CerrarReg();
     InTempDir::TearDown();
   }
@@ -310,7 +317,7 @@ TEST_F(Precios, DeleteQuestionNamesAnArticle) {
   EXPECT_EQ(Row(6, 39, 8), "ATENCION");
   EXPECT_EQ(Row(9, 32, 21), "Eliminará un articulo");
   EXPECT_EQ(Row(10, 33, 20), "confirme eliminacion");
-  Optar(3, nullptr);
+  CierraCaja();
 }
 
 TEST_F(Precios, DeletingTheOnlyArticleLeavesOneBlankOneInItsSlot) {
@@ -340,7 +347,7 @@ TEST_F(Precios, CtrlFOpensTheSearchForm) {
   script::key(6);  // Ctrl-F
   HastaEspera();
   EXPECT_EQ(Row(6, 35, 15), "Comando: Buscar");
-  Optar(3, nullptr);
+  CierraCaja();
 }
 
 TEST_F(Precios, EveryVisitStartsAtTheFirstArticleAndColumn) {
@@ -352,9 +359,9 @@ TEST_F(Precios, EveryVisitStartsAtTheFirstArticleAndColumn) {
   EXPECT_EQ(Cursor(), std::make_pair(0, 0));
 }
 
-// A list longer than 32767 articles pages and finds beyond that record.
-TEST_F(Precios, PageStartBeyond32767) {
-  constexpr int32_t n = 40000;
+// A list of n articles "Art 0" ... written straight as file bytes; article
+// `raro`, when given, is named "Ultimo".
+void CreaGrande(int32_t n, int32_t raro = -1) {
   std::vector<uint8_t> b(245 + static_cast<std::size_t>(n) * kSlot, 0);
   std::memcpy(b.data(), "BDatos::KW::", 12);
   b[13] = 0x1A;
@@ -367,17 +374,34 @@ TEST_F(Precios, PageStartBeyond32767) {
     const std::size_t slot = 245 + static_cast<std::size_t>(i) * kSlot;
     b[slot] = 0x20;
     pon32(slot + 1, i);
-    INFO_ARTICULOS a = Art(("Art " + std::to_string(i)).c_str(), i);
+    INFO_ARTICULOS a = Art(i == raro ? "Ultimo" : ("Art " + std::to_string(i)).c_str(), i);
     std::memcpy(&b[slot + 5], &a, sizeof a);
   }
   WriteFile(kFichero, b);
+}
 
+// Page starts beyond 32767 records.
+TEST_F(Precios, EndShowsTheLastPageOfALongList) {
+  CreaGrande(40000);
   script::ext(key::kEnd);
   HastaEspera();
   EXPECT_EQ(Row(6, 2, 42), std::string(33, ' ') + "Art 39982");
   EXPECT_EQ(Row(23, 2, 42), std::string(33, ' ') + "Art 39999");
   EXPECT_EQ(Row(23, 45, 11), "     39.999");
   EXPECT_EQ(Cursor(), std::make_pair(0, 0));
+}
+
+TEST_F(Precios, SearchFindsAnArticleBeyondRecord32767) {
+  CreaGrande(40000, 39000);
+  script::key(6);
+  script::text("ult\r");
+  script::alt('A');
+  script::ext(key::kIns);  // from the record before the hit: the same hit
+  HastaEspera();
+  EXPECT_EQ(Row(6, 2, 42), std::string(36, ' ') + "Ultimo");
+  EXPECT_EQ(Row(7, 2, 42), std::string(33, ' ') + "Art 39001");
+  EXPECT_EQ(Cursor(), std::make_pair(0, 0));
+  EXPECT_EQ(SPrecios.Precio, 39000);
 }
 
 // ------------------------------------------------------------- ordering
@@ -485,7 +509,7 @@ TEST_F(Precios, SortDialogShowsItsTitleAndFourButtons) {
   EXPECT_EQ(Row(11, 32, 20), " Nombre de Articulo ");
   EXPECT_EQ(Row(13, 32, 20), " Precio de Articulo ");
   EXPECT_EQ(Row(15, 32, 20), " Cancelar operacion ");
-  Optar(3, nullptr);
+  CierraCaja();
 }
 
 // ------------------------------------------------------- failure exits

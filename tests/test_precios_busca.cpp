@@ -78,6 +78,12 @@ void Busca(const std::function<void()>& criterio) {
   script::alt('A');
 }
 
+// Closes the box of Optar when one stands on the screen, as after a script
+// that ended inside a dialog.
+void CierraCaja() {
+  if (pc::cell(21, 5).ch == 0xDA && pc::cell(63, 17).ch == 0xD9) Optar(3, nullptr);
+}
+
 class Busqueda : public InTempDir {
  protected:
   void SetUp() override {
@@ -86,6 +92,7 @@ class Busqueda : public InTempDir {
     SPrecios = INFO_ARTICULOS{};
   }
   void TearDown() override {
+    CierraCaja();
     BPrecios.CerrarReg();
     InTempDir::TearDown();
   }
@@ -153,7 +160,7 @@ TEST_F(Formulario, BoxLabelsEmptyValuesAndButtons) {
   EXPECT_EQ(Fg(36, 9), 0);
   EXPECT_EQ(Row(15, 22, 10), " Aceptar  ");
   EXPECT_EQ(Row(15, 51, 10), " Cancelar ");
-  Optar(3, nullptr);
+  CierraCaja();
 
   script::key(key::kTab);
   EXPECT_THROW(ObtenMatchPrecios(&m), script::Ended);
@@ -161,7 +168,7 @@ TEST_F(Formulario, BoxLabelsEmptyValuesAndButtons) {
   EXPECT_EQ(CampoActual(), 1);
   EXPECT_EQ(Fg(36, 9), 15);
   EXPECT_EQ(Bg(36, 9), 0);
-  Optar(3, nullptr);
+  CierraCaja();
 }
 
 struct NavCase {
@@ -177,7 +184,7 @@ TEST_P(Navegacion, MovesTheFieldCursorRoundTheThreeFields) {
   GetParam().teclas();
   EXPECT_THROW(ObtenMatchPrecios(&m), script::Ended);
   EXPECT_EQ(CampoActual(), GetParam().campo);
-  Optar(3, nullptr);
+  CierraCaja();
 }
 
 void Veces(int n, const std::function<void()>& f) {
@@ -327,7 +334,7 @@ TEST_F(Formulario, NameThenPriceShowsTheNameFieldEmpty) {
   EXPECT_EQ(Row(9, 35, 15), std::string(15, ' '));
   EXPECT_EQ(Row(10, 35, 10), "       150");
   EXPECT_EQ(CampoActual(), 1);
-  Optar(3, nullptr);
+  CierraCaja();
 }
 
 TEST_F(Formulario, ClosingRestoresTheScreenUnderTheBox) {
@@ -410,7 +417,7 @@ TEST_P(SinAcierto, ShowsTheMessageAndKeepsTheCursor) {
   Busca(GetParam().criterio);
   HastaEspera();
   EXPECT_TRUE(MensajeNoEncontrado());
-  Optar(3, nullptr);
+  CierraCaja();
   BPrecios.CerrarReg();
 
   // Once more, with a key that closes the message and then does nothing.
@@ -498,7 +505,7 @@ TEST_P(Repeticion, RepeatsTheLastSearchFromBesideTheCursor) {
   HastaEspera();
   if (c.mensaje) {
     EXPECT_TRUE(MensajeNoEncontrado());
-    Optar(3, nullptr);
+    CierraCaja();
   } else {
     EXPECT_FALSE(MensajeNoEncontrado());
     EXPECT_EQ(Cursor(), std::make_pair(0, c.fila));
