@@ -367,7 +367,12 @@ void BuscaPrecios(signed char TipoBusqueda, signed char* CurrRow, int32_t* CurrP
 
   int32_t i = 0;
   if (TipoBusqueda == 0) {
-    if (ObtenMatchPrecios(&MPrecios) == 1) return;
+    // A cancelled form leaves no criterion, whatever was typed in it, so the
+    // repeats find nothing until a form is accepted.
+    if (ObtenMatchPrecios(&MPrecios) == 1) {
+      PreciosNuevoRegistro(&MPrecios);
+      return;
+    }
   } else {
     i = *CurrRow + *CurrPrecios + TipoBusqueda;
     if (i < 0 || i >= BPrecios.Registros()) return;

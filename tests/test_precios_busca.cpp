@@ -469,13 +469,14 @@ TEST_F(Busqueda, CancelledFormChangesNothingAndEmptiesTheCriterion) {
   EXPECT_STREQ(SPrecios.Articulo, "LECHE");
 }
 
-// With "le" the repeat would find Lentejas; after a cancelled form it finds
-// nothing. The key that closes the message is flushed after the repeat, so
-// Alt-M does not leave the screen.
+// With "le" the repeat would find Lentejas; after a cancelled form, even one
+// with "le" typed in it, it finds nothing. The key that closes the message is flushed after the
+// repeat, so Alt-M does not leave the screen.
 TEST_F(Busqueda, RepeatAfterACancelledFormFindsNothing) {
   Crea(kLista);
   Busca([] { script::text("le\r"); });
   script::key(kCtrlF);
+  script::text("le\r");  // typed, then cancelled
   script::alt('C');
   script::ext(key::kDel);
   script::alt('M');
