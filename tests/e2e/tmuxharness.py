@@ -41,9 +41,17 @@ def utf8_locale():
     return "C.UTF-8"
 
 
+def has_terminfo(term):
+    try:
+        return subprocess.run(["infocmp", term], capture_output=True).returncode == 0
+    except FileNotFoundError:  # no infocmp: look for the compiled entry
+        dirs = ["/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"]
+        return any(os.path.exists(os.path.join(d, term[0], term)) for d in dirs)
+
+
 def terminal_type():
     for term in ("tmux-256color", "screen-256color"):
-        if subprocess.run(["infocmp", term], capture_output=True).returncode == 0:
+        if has_terminfo(term):
             return term
     return "screen"
 
