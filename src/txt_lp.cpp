@@ -1,6 +1,9 @@
 // The internal expenses and the fatal error report.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "tabla.h"
 #include "torvenia.h"
 
 // Reports a failed record file operation where the cursor stands and ends
@@ -14,4 +17,328 @@ void Error(int code) {
   pc::cprintf("\nSe produjo un codigo de error %d, subcodigo no disponible \n\r", code);
   if (code >= 0 && code <= 5) pc::cputs(kSegunda[code]);
   std::exit(code);
+}
+
+// ------------------------------------------------------ internal expenses
+
+INFO_PRECIOS SCompras;
+int OrdenGestionInterna = 0;
+
+namespace {
+
+constexpr int kFilas = 18;  // rows of a page
+constexpr int kColumnas = 6;
+constexpr int kFilaPrimera = 6;  // screen row of page row 0
+
+struct ColumnaCompras {
+  int x;      // first screen column
+  int ancho;  // width in cells
+};
+constexpr ColumnaCompras kColumna[kColumnas] = {{2, 10},  {13, 24}, {38, 7},
+                                                {46, 10}, {57, 13}, {71, 9}};
+// The frame's inner vertical lines.
+constexpr int kCruces[] = {12, 37, 45, 56, 70};
+
+// One 80-column frame row: izq at column 1, cruce at the inner lines, der
+// at column 80, relleno between.
+void LineaMarco(int y, char izq, char cruce, char der, char relleno) {
+  char fila[pc::kCols + 1];
+  std::memset(fila, relleno, pc::kCols);
+  fila[0] = izq;
+  for (int c : kCruces) fila[c - 1] = cruce;
+  fila[pc::kCols - 1] = der;
+  fila[pc::kCols] = 0;
+  pc::gotoxy(1, y);
+  EscribeTexto(fila, pc::kCols);
+}
+
+void FilaVaciaCompras(int fila) { LineaMarco(fila + kFilaPrimera, '\xB3', '\xB3', '\xB3', ' '); }
+
+// Precio x Cantidades, as a 32-bit product.
+int32_t TotalCompra(const INFO_PRECIOS& r) {
+  return static_cast<int32_t>(static_cast<uint32_t>(r.Precio) *
+                              static_cast<uint32_t>(static_cast<int32_t>(r.Cantidades)));
+}
+
+void NuevoCompras(void* r) { ComprasNuevoRegistro(static_cast<INFO_PRECIOS*>(r)); }
+
+bool BotonCompras(Tabla& t, int BPush) {
+  (void)t;
+  if (BPush != 5) return false;
+  RastreaFicheroGastosi();
+  return true;
+}
+
+const TablaLibro kLibroCompras = {
+    .bd = &BCompras,
+    .registro = &SCompras,
+    .tamano = sizeof(INFO_PRECIOS),
+    .N = kFilas,
+    .M = kColumnas,
+    .filaPrimera = kFilaPrimera,
+    .MuestraDatos = MuestraDatosCompras,
+    .Muestra = MuestraCompras,
+    .EditItem = EditItemCompras,
+    .NuevoRegistro = NuevoCompras,
+    .FilaVacia = FilaVaciaCompras,
+    .lineaBorrar = "Eliminará un gasto interno"_cp,
+    .botonInsertar = 2,
+    .botonBorrar = 3,
+    .botonOrdenar = 4,
+    .botonImprimir = 6,
+    .Ordenar = OrdenarGastosi,
+    .Boton = BotonCompras,
+    .Extendida = nullptr,
+};
+
+void Boton(Boton_Texto& b, int x, const char* texto, int id2) {
+  b = Boton_Texto{};
+  b.x = static_cast<char>(x);
+  b.y = 1;
+  std::strncpy(b.Texto, texto, sizeof b.Texto - 1);
+  b.ID_T1 = 0;
+  b.ID_T2 = static_cast<int16_t>(id2);
+}
+
+}  // namespace
+
+void DibujaPantallaGastosInt() {
+  pc::textcolor(15);
+  pc::textbackground(0);
+  pc::clrscr();
+  LineaMarco(3, '\xDA', '\xC2', '\xBF', '\xC4');
+  pc::gotoxy(1, 4);
+  const char* cabecera =
+      "│  Fecha   │ Articulo               │  Und  │  Precio  │    Total    │ Nº Pdor │"_cp;
+  EscribeTexto(cabecera, pc::kCols);
+  LineaMarco(5, '\xC3', '\xC5', '\xB4', '\xC4');
+  for (int fila = 0; fila < kFilas; ++fila) FilaVaciaCompras(fila);
+  LineaMarco(24, '\xC0', '\xC1', '\xD9', '\xC4');
+}
+
+void ObtenCoordenadasCompras(char columna, int fila, int* X0, int* Y0, int* X1, int* Y1) {
+  const ColumnaCompras& c = kColumna[static_cast<int>(columna)];
+  *X0 = c.x;
+  *Y0 = *Y1 = fila + kFilaPrimera;
+  *X1 = c.ancho;
+}
+
+void MuestraDatosCompras(int32_t inicio) { TablaMuestraPagina(kLibroCompras, inicio); }
+
+void MuestraCompras(char columna, int fila, char como) {
+  int X0, Y0, X1, Y1;
+  ObtenCoordenadasCompras(columna, fila, &X0, &Y0, &X1, &Y1);
+  char texto[pc::kCols + 1];
+  char celda[pc::kCols + 1];
+  switch (columna) {
+    case 0:
+      std::snprintf(texto, sizeof texto, " %02d-%02d-%02d ", SCompras.Fecha.da_day,
+                    SCompras.Fecha.da_mon, SCompras.Fecha.da_year);
+      std::snprintf(celda, sizeof celda, "%s", texto);
+      break;
+    case 1:
+      TablaDerecha(celda, SCompras.Articulo, sizeof SCompras.Articulo, X1);
+      break;
+    case 2:
+      std::snprintf(texto, sizeof texto, "%04d", SCompras.Cantidades);
+      TablaDerecha(celda, texto, sizeof texto, X1);
+      break;
+    case 3:
+      TablaImporte(celda, SCompras.Precio, X1);
+      break;
+    case 4:
+      TablaImporte(celda, TotalCompra(SCompras), X1);
+      break;
+    default:
+      std::snprintf(texto, sizeof texto, "%03d", SCompras.Proveedor);
+      TablaDerecha(celda, texto, sizeof texto, X1);
+      break;
+  }
+  TablaCelda(X0, Y0, como, celda, sizeof celda, X1);
+}
+
+void EditItemCompras(char columna, int fila) {
+  int X0, Y0, X1, Y1;
+  ObtenCoordenadasCompras(columna, fila, &X0, &Y0, &X1, &Y1);
+  char s[32];
+  const int cc = Config.TxtBgN, cf = Config.TxtFgN;
+  switch (columna) {
+    case 0: {
+      std::snprintf(s, sizeof s, "%02d%02d", SCompras.Fecha.da_day, SCompras.Fecha.da_mon);
+      if (InputCadenaG(s, 1, 4, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      // Day: the first two characters; month: the third and fourth.
+      char dia[3] = {}, mes[3] = {};
+      const std::size_t len = std::strlen(s);
+      std::memcpy(dia, s, len < 2 ? len : 2);
+      if (len > 2) std::memcpy(mes, s + 2, len < 4 ? len - 2 : 2);
+      const long d = TablaValor(dia), m = TablaValor(mes);
+      if (d <= 31 && m <= 12) {
+        SCompras.Fecha.da_day = static_cast<signed char>(d);
+        SCompras.Fecha.da_mon = static_cast<signed char>(m);
+        SCompras.Fecha.da_year = AnoActual;
+      }
+      return;
+    }
+    case 1: {
+      // The editor offers what the cell shows: at most its 24 bytes.
+      const std::size_t n = strnlen(SCompras.Articulo, sizeof SCompras.Articulo);
+      const std::size_t len = n < 24 ? n : 24;
+      std::memcpy(s, SCompras.Articulo, len);
+      s[len] = 0;
+      if (InputCadenaG(s, 0, 24, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      std::memset(SCompras.Articulo, 0, sizeof SCompras.Articulo);
+      std::memcpy(SCompras.Articulo, s, std::strlen(s));
+      return;
+    }
+    case 2:
+      std::snprintf(s, sizeof s, "%d", SCompras.Cantidades);
+      if (InputCadenaG(s, 0, 4, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      SCompras.Cantidades = static_cast<int16_t>(TablaValor(s));
+      MuestraCompras(4, fila, 0);
+      return;
+    case 3:
+      std::snprintf(s, sizeof s, "%ld", static_cast<long>(SCompras.Precio));
+      if (InputCadenaG(s, 0, 6, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      SCompras.Precio = static_cast<int32_t>(TablaValor(s));
+      MuestraCompras(4, fila, 0);
+      return;
+    case 4:
+      return;  // the total is computed
+    default:
+      std::snprintf(s, sizeof s, "%d", SCompras.Proveedor);
+      if (InputCadenaG(s, 0, 3, cc, cf, X0, Y0, X1, Y1) >= 256) return;
+      SCompras.Proveedor = static_cast<int16_t>(TablaValor(s));
+      return;
+  }
+}
+
+void ComprasNuevoRegistro(INFO_PRECIOS* r) {
+  std::memset(r, 0, sizeof *r);
+  r->Fecha.da_year = AnoActual;
+}
+
+void GastosInternos() {
+  Boton_Texto bt[6];
+  Boton(bt[0], 1, " &Menú Principal "_cp, 50);
+  Boton(bt[1], 20, " &Ins. Art.", 23);
+  Boton(bt[2], 33, " &Borr. Art.", 48);
+  Boton(bt[3], 47, " &Ordenar", 24);
+  Boton(bt[4], 58, " &Gast.Prov.", 34);
+  Boton(bt[5], 72, " Im&pr. ", 25);
+
+  pc::set_cursor(pc::Cursor::Hidden);
+  DibujaPantallaGastosInt();
+  char fichero[16];
+  std::snprintf(fichero, sizeof fichero, "GastosI.%03d", AnoActual);
+  Tabla t{&kLibroCompras};
+  TablaEntrada(t, fichero);
+  TablaBucle(t, bt, 6);
+}
+
+// ------------------------------------------------ supplier tracking, sort
+
+namespace {
+
+// The six result lines, month i beside month i + 6. With every total within
+// 10 characters the lines read as the book always showed them; a wider
+// total (100.000.000 and more, or below -9.999.999) switches all six lines
+// to short month names and 14-character columns, which hold any 32-bit
+// amount and keep each line within the box's 41 columns.
+void LineasRastreo(const int32_t total[12], char lineas[6][81]) {
+  static const char* const kFormato[6] = {
+      "Enero:  %10s Julio:      %10s", "Febrero:%10s Agosto:     %10s",
+      "Marzo:  %10s Septiembre: %10s", "Abril:  %10s Octubre:    %10s",
+      "Mayo:   %10s Noviembre:  %10s", "Junio:  %10s Diciembre:  %10s",
+  };
+  static const char* const kCorto[6] = {
+      "Ene: %14s   Jul: %14s", "Feb: %14s   Ago: %14s", "Mar: %14s   Sep: %14s",
+      "Abr: %14s   Oct: %14s", "May: %14s   Nov: %14s", "Jun: %14s   Dic: %14s",
+  };
+  char texto[12][16];
+  bool ancho = false;
+  for (int m = 0; m < 12; ++m) {
+    formatea_long(total[m], texto[m]);
+    if (std::strlen(texto[m]) > 10) ancho = true;
+  }
+  for (int i = 0; i < 6; ++i)
+    std::snprintf(lineas[i], 81, ancho ? kCorto[i] : kFormato[i], texto[i], texto[i + 6]);
+}
+
+}  // namespace
+
+void RastreaFicheroGastosi() {
+  Optar(3, "Rastreo de gastos", "Introduzca el nº de"_cp, "proveedor, a rastrear.", "",
+        "Nº Proveedor:             "_cp, nullptr);
+  char s[5] = "";
+  if (InputCadenaG(s, 1, 4, Config.TxtBgN, Config.TxtFgN, 46, 12, 4, 12) >= 256) {
+    Optar(3, nullptr);
+    return;
+  }
+  const long proveedor = TablaValor(s);
+  Optar(3, nullptr);
+
+  Optar(3, "Realizando rastreo...", "Esto puede tardar unos", "minutos, por favor, epere...",
+        nullptr);
+  const int32_t actual = BCompras.RegActual();
+  int32_t total[12] = {};
+  const int32_t cuenta = BCompras.Registros();
+  for (int32_t i = 0; i < cuenta; ++i) {
+    BCompras.LeeReg(&SCompras, i);
+    const int mes = SCompras.Fecha.da_mon;
+    if (SCompras.Proveedor == proveedor && mes >= 1 && mes <= 12)
+      total[mes - 1] = static_cast<int32_t>(static_cast<uint32_t>(total[mes - 1]) +
+                                            static_cast<uint32_t>(TotalCompra(SCompras)));
+  }
+
+  char lineas[6][81];
+  LineasRastreo(total, lineas);
+  Optar(3, nullptr);
+  Optar(0, "Rastreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
+        nullptr);
+  VaciaTeclado();
+  if (BCompras.LeeReg(&SCompras, actual)) Error(3);
+}
+
+void OrdenarGastosi() {
+  Boton_Texto bt[4] = {};
+  const char* const kTexto[4] = {" &Fecha de compra   ", " &Nombre de Articulo",
+                                 " &Proveedor del Art ", " &Cancelar operacion"};
+  for (int i = 0; i < 4; ++i) {
+    bt[i].x = 32;
+    bt[i].y = static_cast<char>(9 + 2 * i);
+    std::strcpy(bt[i].Texto, kTexto[i]);
+  }
+  Optar(3, "Elija orden a seguir", nullptr);
+  const int r = EligeOrden(bt);
+  if (r >= 1 && r <= 3) {
+    OrdenGestionInterna = r;
+    BCompras.SortReg(ComparaRegistros);
+  }
+  Optar(3, nullptr);
+}
+
+int ComparaRegistros(const void* A, const void* B) {
+  const auto* a = static_cast<const INFO_PRECIOS*>(A);
+  const auto* b = static_cast<const INFO_PRECIOS*>(B);
+  switch (OrdenGestionInterna) {
+    case 1:
+      if (a->Fecha.da_year != b->Fecha.da_year) return a->Fecha.da_year < b->Fecha.da_year ? -1 : 1;
+      if (a->Fecha.da_mon != b->Fecha.da_mon) return a->Fecha.da_mon < b->Fecha.da_mon ? -1 : 1;
+      if (a->Fecha.da_day != b->Fecha.da_day) return a->Fecha.da_day < b->Fecha.da_day ? -1 : 1;
+      return 0;
+    case 2:
+      // Case folded for a..z only; a text without its NUL ends with its field.
+      for (std::size_t i = 0; i < sizeof a->Articulo; ++i) {
+        const int ca = Mayuscula(static_cast<unsigned char>(a->Articulo[i]));
+        const int cb = Mayuscula(static_cast<unsigned char>(b->Articulo[i]));
+        if (ca != cb) return ca < cb ? -1 : 1;
+        if (ca == 0) return 0;
+      }
+      return 0;
+    case 3:
+      if (a->Proveedor != b->Proveedor) return a->Proveedor < b->Proveedor ? -1 : 1;
+      return 0;
+    default:
+      return -1;
+  }
 }
