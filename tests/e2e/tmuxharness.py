@@ -164,7 +164,7 @@ class Session:
             f"mv {shlex.quote(self.status_file)}.tmp {shlex.quote(self.status_file)}; "
             f"printf %s {shlex.quote(PROMPT)}; exec sleep 1000000"
         )
-        self._started = False
+        self.socket_path = None
         try:
             self.tmux(
                 "start-server", ";",
@@ -174,7 +174,7 @@ class Session:
                 "new-session", "-d", "-s", "e2e", "-x", str(cols), "-y", str(rows),
                 "-c", self.workdir, "sh -c " + shlex.quote(script),
             )  # fmt: skip
-            self._started = True
+            self.socket_path = self.tmux("display-message", "-p", "#{socket_path}").strip()
         except Exception:
             self.close()
             raise
@@ -194,6 +194,11 @@ class Session:
             ["tmux", "-L", self.socket, "-f", "/dev/null", "kill-server"],
             env=self.env, capture_output=True, timeout=DEADLINE,
         )  # fmt: skip
+        if self.socket_path:  # tmux leaves its socket behind
+            try:
+                os.unlink(self.socket_path)
+            except OSError:
+                pass
         shutil.rmtree(self.workdir, ignore_errors=True)
         shutil.rmtree(self.ctldir, ignore_errors=True)
 
