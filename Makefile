@@ -20,7 +20,7 @@ build: configure
 
 run: build
 	@mkdir -p data
-	cd data && ../$(BUILD)/src/torvenia
+	cd data && $(abspath $(BUILD))/src/torvenia
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -22,6 +22,7 @@
 
 #include "pc.h"
 #include "terminal.h"
+#include "torvenia.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ using Bytes = std::vector<uint8_t>;
 
 // The child: the back-end on the pseudo-terminal, writing 'K' code for a
 // key and 'M' buttons column row for a mouse event to `out`. Before it
-// reports them, Ctrl-B beeps, Ctrl-D waits 150 ms and Ctrl-W writes every
-// byte 0..255 into the grid.
+// reports them, Ctrl-B beeps, Ctrl-D writes DELAY, waits 150 ms and writes
+// AFTER over it, Ctrl-W writes every byte 0..255 into the grid, and Ctrl-E
+// ends the program through the fatal error report with code 3.
 [[noreturn]] void RunChild(const char* slave, const char* term, int out) {
   setsid();
   int fd = open(slave, O_RDWR);  // becomes the controlling terminal
@@ -51,7 +53,13 @@ using Bytes = std::vector<uint8_t>;
       rec[1] = static_cast<uint8_t>(pc::getch());
       rec[2] = rec[3] = 0;
       if (rec[1] == 2) pc::beep();
-      if (rec[1] == 4) pc::delay(150);
+      if (rec[1] == 4) {
+        pc::gotoxy(1, 1);
+        pc::cputs("DELAY");
+        pc::delay(150);
+        pc::gotoxy(1, 1);
+        pc::cputs("AFTER");
+      }
       if (rec[1] == 23) {
         pc::gotoxy(1, 1);
         for (int b = 0; b < 256; ++b) pc::putch_glyph(static_cast<uint8_t>(b));
@@ -64,6 +72,7 @@ using Bytes = std::vector<uint8_t>;
       rec[3] = static_cast<uint8_t>(m.row);
     }
     if (write(out, rec, 4) != 4) _exit(91);
+    if (rec[0] == 'K' && rec[1] == 5) Error(3);
   }
 }
 
@@ -147,10 +156,10 @@ class OnPty {
     return true;
   }
 
-  // Signals the child and waits for it to end, taking its last output; its
-  // exit status.
+  // Signals the child (unless sig is 0) and waits for it to end, taking its
+  // last output; its exit status.
   int End(int sig) {
-    kill(pid_, sig);
+    if (sig != 0) kill(pid_, sig);
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int status = 0;
     while (std::chrono::steady_clock::now() < end) {
@@ -316,11 +325,35 @@ TEST_P(TerminalOnPty, BellGoesOutAtOnceAndDelayWaits) {
   ASSERT_EQ(pty.Read(1), Keys({2}));
   EXPECT_TRUE(pty.WaitOutput(Cap(term, "bel"), before));
 
+  before = pty.output().size();
   auto t0 = std::chrono::steady_clock::now();
   pty.Send("\x04");
   ASSERT_EQ(pty.Read(1), Keys({4}));
   auto waited = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(waited, std::chrono::milliseconds(150));
+  // What was drawn before the delay was shown during it.
+  ASSERT_TRUE(pty.WaitOutput("AFTER", before));
+  std::size_t delay = pty.output().find("DELAY", before);
+  EXPECT_NE(delay, std::string::npos);
+  EXPECT_LT(delay, pty.output().find("AFTER", before));
+}
+
+TEST_P(TerminalOnPty, FatalErrorReportStaysReadableAfterTheTerminalIsGivenBack) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  OnPty pty(term);
+  ASSERT_TRUE(pty.ok());
+  pty.Send("x");
+  ASSERT_EQ(pty.Read(1), Keys({'x'}));
+  pty.Send("\x05");
+  ASSERT_EQ(pty.Read(1), Keys({5}));
+  EXPECT_EQ(pty.End(0), 3);
+  std::string rmcup = Cap(term, "rmcup");
+  std::size_t from = rmcup.empty() ? 0 : pty.output().rfind(rmcup);
+  ASSERT_NE(from, std::string::npos) << term;
+  std::size_t first = pty.output().find("Se produjo un codigo de error 3", from);
+  EXPECT_NE(first, std::string::npos) << term;
+  EXPECT_NE(pty.output().find("Error leyendo", first), std::string::npos) << term;
 }
 
 // Every byte of the grid goes out as a printable glyph: none reaches the

@@ -50,5 +50,33 @@ def colours_are_the_pc_colours(binary):
         assert banner and all(h.pc_color(c.fg) == 15 and h.pc_color(c.bg) == 0 for c in banner)
 
 
+def eight_colour_terminals_show_bright_text_as_bold(binary):
+    if not h.has_terminfo("screen"):
+        print("      skipped: no terminfo entry for screen")
+        return
+    with h.Session(binary, env={"TERM": "screen"}) as s:  # 8 colours, 64 pairs
+        h.to_menu(s)
+        col = s.screen()[17].index("SALIR") + 1
+        hot = s.cell(col + 1, 18)
+        assert hot.ch == "A" and h.pc_color(hot.fg) == 4 and h.pc_color(hot.bg) == 3, hot
+        assert not hot.bold, hot
+        frame = s.cell(27, 7)  # white (15): light grey made bold
+        assert frame.ch == "┌" and frame.bold and h.pc_color(frame.fg) == 7, frame
+        assert h.pc_color(frame.bg) == 0, frame
+
+
+def without_utf8_the_screen_is_drawn_in_ascii(binary):
+    with h.Session(binary, env={"LC_ALL": "C", "LANG": "C"}) as s:
+        rows = h.to_menu(s)
+        assert rows[6][26:53] == "+" + "-" * 25 + "+", s.describe()
+        assert rows[7][26] == "|" and rows[7][52] == "|", s.describe()
+        assert s.row_of("SALIR al DOS") == 18, s.describe()
+        s.send_keys("a")
+        assert s.exit_status() == 0, s.describe()
+        assert "+-----" in "\n".join(s.wait_for(h.PROMPT)), s.describe()  # the last screen too
+
+
 if __name__ == "__main__":
-    h.main([menu_appears, ends_with_a_leaving_the_menu_visible, colours_are_the_pc_colours])
+    h.main([menu_appears, ends_with_a_leaving_the_menu_visible, colours_are_the_pc_colours,
+            eight_colour_terminals_show_bright_text_as_bold,
+            without_utf8_the_screen_is_drawn_in_ascii])  # fmt: skip

@@ -36,6 +36,17 @@ def shrinking_shows_the_notice_and_growing_redraws(binary):
         assert s.exit_status() == 0, s.describe()
 
 
+def starting_in_a_small_window_waits_for_it_to_grow(binary):
+    with h.Session(binary, cols=60, rows=20) as s:
+        rows = s.wait_for(NOTICE)
+        assert "60 × 20" in "\n".join(rows), s.describe()
+        s.resize(80, 25)
+        h.to_menu(s)
+        assert s.row_of("SALIR al DOS") == 18, s.describe()
+        s.send_keys("a")
+        assert s.exit_status() == 0, s.describe()
+
+
 def a_larger_window_shows_the_screen_at_the_top_left(binary):
     with h.Session(binary) as s:
         h.to_menu(s)
@@ -65,6 +76,7 @@ def shrinking_and_growing_again_and_again_ends_on_the_menu(binary):
 if __name__ == "__main__":
     h.main([
         shrinking_shows_the_notice_and_growing_redraws,
+        starting_in_a_small_window_waits_for_it_to_grow,
         a_larger_window_shows_the_screen_at_the_top_left,
         shrinking_and_growing_again_and_again_ends_on_the_menu,
     ])  # fmt: skip

@@ -24,6 +24,20 @@ def signals_end_it_with_the_terminal_restored(binary):
             assert restored(s), (sig, s.pane("#{alternate_on} #{cursor_flag} #{mouse_any_flag}"))
 
 
+def the_fatal_error_report_stays_readable(binary):
+    with h.Session(binary) as s:
+        # A folder where the price list's file should be: opening it fails.
+        os.mkdir(os.path.join(s.workdir, "Articulo.dbf"))
+        h.to_menu(s)
+        s.send_keys("l")
+        s.exit_status()
+        rows = s.wait_for(h.PROMPT)
+        text = "\n".join(rows)
+        assert "e produjo un codigo de error" in text and "Error " in text, s.describe()
+        assert s.row_of(h.PROMPT) > s.row_of("codigo de error"), s.describe()
+        assert restored(s)
+
+
 def ctrl_c_is_a_key_not_an_interrupt(binary):
     with h.Session(binary) as s:
         h.to_menu(s)
@@ -59,6 +73,7 @@ def an_unknown_terminal_type_is_refused(binary):
 if __name__ == "__main__":
     h.main([
         signals_end_it_with_the_terminal_restored,
+        the_fatal_error_report_stays_readable,
         ctrl_c_is_a_key_not_an_interrupt,
         without_a_terminal_it_says_so_and_touches_nothing,
         an_unknown_terminal_type_is_refused,

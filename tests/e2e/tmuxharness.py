@@ -41,9 +41,17 @@ def utf8_locale():
     return "C.UTF-8"
 
 
+def has_terminfo(term):
+    try:
+        return subprocess.run(["infocmp", term], capture_output=True).returncode == 0
+    except FileNotFoundError:  # no infocmp: look for the compiled entry
+        dirs = ["/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"]
+        return any(os.path.exists(os.path.join(d, term[0], term)) for d in dirs)
+
+
 def terminal_type():
     for term in ("tmux-256color", "screen-256color"):
-        if subprocess.run(["infocmp", term], capture_output=True).returncode == 0:
+        if has_terminfo(term):
             return term
     return "screen"
 
@@ -156,7 +164,7 @@ class Session:
             f"mv {shlex.quote(self.status_file)}.tmp {shlex.quote(self.status_file)}; "
             f"printf %s {shlex.quote(PROMPT)}; exec sleep 1000000"
         )
-        self._started = False
+        self.socket_path = None
         try:
             self.tmux(
                 "start-server", ";",
@@ -166,7 +174,7 @@ class Session:
                 "new-session", "-d", "-s", "e2e", "-x", str(cols), "-y", str(rows),
                 "-c", self.workdir, "sh -c " + shlex.quote(script),
             )  # fmt: skip
-            self._started = True
+            self.socket_path = self.tmux("display-message", "-p", "#{socket_path}").strip()
         except Exception:
             self.close()
             raise
@@ -186,6 +194,11 @@ class Session:
             ["tmux", "-L", self.socket, "-f", "/dev/null", "kill-server"],
             env=self.env, capture_output=True, timeout=DEADLINE,
         )  # fmt: skip
+        if self.socket_path:  # tmux leaves its socket behind
+            try:
+                os.unlink(self.socket_path)
+            except OSError:
+                pass
         shutil.rmtree(self.workdir, ignore_errors=True)
         shutil.rmtree(self.ctldir, ignore_errors=True)
 
