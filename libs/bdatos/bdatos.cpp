@@ -1,1 +1,436 @@
 #include "bdatos.h"
+
+#include <cstring>
+#include <string>
+
+#include "bdatos_io.h"
+#include "cp437.h"
+#include "pc.h"
+
+static_assert(offsetof(Header, Eof_Code) == 13 && offsetof(Header, VerHi) == 14 &&
+              offsetof(Header, VerLow) == 15 && offsetof(Header, MyHeader) == 16 &&
+              offsetof(Header, NRegistros) == 233 && offsetof(Header, NRegTotal) == 237 &&
+              offsetof(Header, SizeReg) == 241);
+static_assert(offsetof(YourHeader, VerHi) == 15 && offsetof(YourHeader, VerLow) == 16 &&
+              offsetof(YourHeader, Other) == 17);
+static_assert(offsetof(BTree, pos) == 1);
+
+namespace {
+
+constexpr char kVivo = 0x20;               // live entry
+constexpr char kLibre = 0x2A;              // free entry
+constexpr int64_t kMaxOffset = INT32_MAX;  // offsets are signed 32-bit in the format
+
+const char* const kTextos[] = {
+    "No hay errores",
+    "Imposible inicializar base de datos",
+    "No se puede abrir el fichero",
+    "Version de fich. incompatible",
+    "No se pudo acceder a esa posición."_cp,
+    "No hay base de datos en uso...",
+    "Tamaños de estructuras no coinciden"_cp,
+    "Memoria insuficiente. Operación cancelada"_cp,
+    "Acceso de operacion no permitida.",
+};
+
+Header CabeceraNueva() {
+  Header h;
+  std::memset(&h, 0, sizeof h);
+  std::memcpy(h.NBD, "BDatos::KW::", 13);
+  h.Eof_Code = 0x1A;
+  h.VerHi = 1;
+  h.VerLow = 0;
+  return h;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the object
+
+void BDatos::ObtenError(int code) {
+  if (code < 0 || code > 8) return;
+  std::strncpy(cError, kTextos[code], sizeof cError - 1);
+  cError[sizeof cError - 1] = 0;
+}
+
+int32_t BDatos::Registros() { return BDatosHeader.NRegistros; }
+int32_t BDatos::NRegTotal() { return BDatosHeader.NRegTotal; }
+int32_t BDatos::RegActual() { return NRegActual; }
+
+BDatos::BDatos()
+    : lError(0),
+      cError{},
+      MyHeader{},
+      handle_BDatos(nullptr),
+      BDatosHeader(CabeceraNueva()),
+      NRegActual(0),
+      filename{},
+      rError(1),
+      A(nullptr),
+      B(nullptr),
+      SlotsFichero(0) {}
+
+BDatos::~BDatos() { CerrarReg(); }
+
+int BDatos::Falla(int code) {
+  lError = static_cast<char>(code);
+  ObtenError(code);
+  return 1;
+}
+
+// ------------------------------------------------------ slots and entries
+
+int64_t BDatos::Slot(int32_t k) const {
+  return int64_t{sizeof(Header)} + int64_t{k} * (BDatosHeader.SizeReg + int64_t{sizeof(BTree)});
+}
+
+int64_t BDatos::Area(int32_t a) const { return Slot(a) + int64_t{sizeof(BTree)}; }
+
+// Slots that an entry or an area number may name: those the header counts
+// and the file really holds.
+int32_t BDatos::Limite() const {
+  return BDatosHeader.NRegTotal < SlotsFichero ? BDatosHeader.NRegTotal : SlotsFichero;
+}
+
+bool BDatos::CuentasSanas() const {
+  const Header& h = BDatosHeader;
+  return h.NRegistros >= 0 && h.NRegistros <= h.NRegTotal && h.NRegTotal <= SlotsFichero;
+}
+
+bool BDatos::LeeEntrada(int32_t k, BTree* e) {
+  if (k < 0 || k >= SlotsFichero) return false;
+  return bdatos_io::read_at(handle_BDatos, e, sizeof *e, Slot(k));
+}
+
+// Slot SlotsFichero is the one an insertion adds at the end of the file.
+bool BDatos::EscribeEntrada(int32_t k, const BTree& e) {
+  if (k < 0 || k > SlotsFichero) return false;
+  return bdatos_io::write_at(handle_BDatos, &e, sizeof e, Slot(k));
+}
+
+bool BDatos::EscribeArea(int32_t a, const void* dato) {
+  if (a < 0 || a > SlotsFichero) return false;
+  return bdatos_io::write_at(handle_BDatos, dato, static_cast<size_t>(BDatosHeader.SizeReg),
+                             Area(a));
+}
+
+bool BDatos::EscribeCabecera() {
+  return bdatos_io::write_at(handle_BDatos, &BDatosHeader, sizeof BDatosHeader, 0);
+}
+
+// ------------------------------------------------------ opening, closing
+
+int BDatos::AbrirReg(const char* file, int32_t sizereg) {
+  if (!rError) CerrarReg();
+  BDatosHeader.MyHeader = MyHeader;
+  if (!file || sizereg < 0 || sizereg > 0xFFFF) return Falla(1);
+  std::snprintf(filename, sizeof filename, "%s", file);
+  const std::string name = pc::resolve_filename(file);
+
+  FILE* f = nullptr;
+  switch (bdatos_io::open_locked(name.c_str(), &f)) {
+    case bdatos_io::Opened::kFailed:
+      return Falla(1);
+    case bdatos_io::Opened::kCreated: {
+      Header h = CabeceraNueva();
+      h.MyHeader = MyHeader;
+      h.SizeReg = sizereg;
+      if (!bdatos_io::write_at(f, &h, sizeof h, 0)) {
+        bdatos_io::discard_created(name.c_str(), f);
+        return Falla(1);
+      }
+      BDatosHeader = h;
+      SlotsFichero = 0;
+      break;
+    }
+    case bdatos_io::Opened::kExisting: {
+      const int64_t len = bdatos_io::length(f);
+      if (len >= 0 && len < int64_t{sizeof(Header)}) {
+        bdatos_io::close(f);
+        return Falla(3);
+      }
+      Header h;
+      if (len < 0 || !bdatos_io::read_at(f, &h, sizeof h, 0)) {
+        bdatos_io::close(f);
+        return Falla(1);
+      }
+      BDatosHeader = h;
+      if (h.VerHi != 1 || h.SizeReg != sizereg) {
+        bdatos_io::close(f);
+        return Falla(3);
+      }
+      const int64_t slots = (len - int64_t{sizeof(Header)}) / (sizereg + int64_t{sizeof(BTree)});
+      SlotsFichero = static_cast<int32_t>(slots < INT32_MAX ? slots : INT32_MAX);
+      break;
+    }
+  }
+  handle_BDatos = f;
+  rError = 0;
+  return 0;
+}
+
+void BDatos::SalvaDatosUsuario(const void* datos) {
+  if (rError) {
+    Falla(5);
+    return;
+  }
+  std::memcpy(BDatosHeader.MyHeader.Other, datos, sizeof BDatosHeader.MyHeader.Other);
+  if (!EscribeCabecera()) Falla(4);
+}
+
+// The file is synced to disk before it is closed; a failed sync leaves
+// error 4.
+void BDatos::CerrarReg() {
+  if (rError) return;
+  if (!bdatos_io::sync(handle_BDatos)) Falla(4);
+  bdatos_io::close(handle_BDatos);
+  handle_BDatos = nullptr;
+  rError = 1;
+}
+
+// ---------------------------------------------------- reading, rewriting
+
+// Checks and reads the index entry of the record at `pos`.
+int BDatos::Accede(int32_t pos, BTree* e) {
+  if (rError) return Falla(5);
+  if (pos < 0 || pos >= BDatosHeader.NRegistros) return Falla(4);
+  NRegActual = pos;
+  if (pos >= Limite() || !LeeEntrada(pos, e) || e->code != kVivo || e->pos < 0 ||
+      e->pos >= Limite())
+    return Falla(4);
+  return 0;
+}
+
+int BDatos::LeeOrden(void* dato, int32_t pos, BTree* e) {
+  if (Accede(pos, e)) return 1;
+  if (!bdatos_io::read_at(handle_BDatos, dato, static_cast<size_t>(BDatosHeader.SizeReg),
+                          Area(e->pos)))
+    return Falla(4);
+  return 0;
+}
+
+int BDatos::LeeReg(void* dato, int32_t pos) {
+  BTree e;
+  return LeeOrden(dato, pos, &e);
+}
+
+int BDatos::EscribeReg(const void* dato, int32_t pos) {
+  BTree e;
+  if (Accede(pos, &e)) return 1;
+  if (!EscribeArea(e.pos, dato)) return Falla(4);
+  return 0;
+}
+
+// ------------------------------------------------ insertion and deletion
+//
+// The header image takes the new counts once the slots hold them; the
+// header is the last write.
+
+int BDatos::InsReg(const void* dato, int32_t pos, char ab) {
+  if (rError) return Falla(5);
+  if (!CuentasSanas()) return Falla(4);
+  const int32_t N = BDatosHeader.NRegistros;
+  const int32_t T = BDatosHeader.NRegTotal;
+  const int32_t tras = ab ? 1 : 0;
+  if (tras && pos == N - 1) pos = N;
+  if (pos < 0 || pos > N) return Falla(4);
+
+  // The record area: the most recently freed one, or a new slot.
+  int32_t a = N;
+  int32_t total = T;
+  if (T > N) {
+    BTree libre;
+    if (!LeeEntrada(N, &libre) || libre.pos < 0 || libre.pos >= T) return Falla(4);
+    a = libre.pos;
+  } else {
+    if (T == INT32_MAX || Slot(T) + (BDatosHeader.SizeReg + 5) > kMaxOffset) return Falla(4);
+    total = T + 1;
+  }
+
+  for (int32_t k = N; pos + tras < k; --k) {
+    BTree e;
+    if (!LeeEntrada(k - 1, &e) || !EscribeEntrada(k, e)) return Falla(4);
+  }
+  const int32_t t = N == 0 ? 0 : (pos + tras < N ? pos + tras : pos);
+  if (!EscribeEntrada(t, BTree{kVivo, a}) || !EscribeArea(a, dato)) return Falla(4);
+  if (total > SlotsFichero) SlotsFichero = total;
+  NRegActual = t;
+  BDatosHeader.NRegistros = N + 1;
+  BDatosHeader.NRegTotal = total;
+  if (!EscribeCabecera()) return Falla(4);
+  return 0;
+}
+
+int BDatos::DelReg(int32_t pos) {
+  if (rError) return Falla(5);
+  if (!CuentasSanas()) return Falla(4);
+  const int32_t N = BDatosHeader.NRegistros;
+  if (pos < 0 || pos > N - 1) return Falla(4);
+
+  BTree borrado;
+  if (!LeeEntrada(pos, &borrado)) return Falla(4);
+  for (int32_t k = pos; k < N - 1; ++k) {
+    BTree e;
+    if (!LeeEntrada(k + 1, &e) || !EscribeEntrada(k, e)) return Falla(4);
+  }
+  NRegActual = N - 2;
+  borrado.code = kLibre;
+  if (!EscribeEntrada(N - 1, borrado)) return Falla(4);
+  BDatosHeader.NRegistros = N - 1;
+  if (!EscribeCabecera()) return Falla(4);
+  return 0;
+}
+
+// ------------------------------------------------------------ compaction
+//
+// For each slot a from the top down to the live count, the entry that names
+// area a takes the area that slot a's entry names, and the record moves
+// there with it. The whole index is read once and checked to be a
+// permutation before anything is written.
+
+int BDatos::ShortReg() {
+  if (rError) return Falla(5);
+  const int32_t N = BDatosHeader.NRegistros;
+  const int32_t T = BDatosHeader.NRegTotal;
+  if (T <= N) return 0;
+  if (!CuentasSanas()) return Falla(4);
+
+  void* buf = bdatos_io::alloc(static_cast<size_t>(BDatosHeader.SizeReg));
+  auto* idx = static_cast<BTree*>(bdatos_io::alloc(sizeof(BTree) * static_cast<size_t>(T)));
+  // dueno[a]: 1 + the slot whose entry names area a.
+  auto* dueno = static_cast<int32_t*>(bdatos_io::alloc(sizeof(int32_t) * static_cast<size_t>(T)));
+  auto termina = [&](int r) {
+    bdatos_io::release(buf);
+    bdatos_io::release(idx);
+    bdatos_io::release(dueno);
+    return r;
+  };
+  if (!buf || !idx || !dueno) return termina(Falla(7));
+
+  for (int32_t k = 0; k < T; ++k) {
+    if (!LeeEntrada(k, &idx[k])) return termina(Falla(4));
+    const int32_t p = idx[k].pos;
+    if (p < 0 || p >= T || dueno[p] != 0) return termina(Falla(4));
+    dueno[p] = k + 1;
+  }
+
+  for (int32_t a = T - 1; a >= N; --a) {
+    const int32_t r = dueno[a] - 1;  // r <= a: slots 0..a name areas 0..a
+    if (r == a) continue;            // slot a names its own area: nothing moves
+    const int32_t f = idx[a].pos;
+    if (!bdatos_io::read_at(handle_BDatos, buf, static_cast<size_t>(BDatosHeader.SizeReg), Area(a)))
+      return termina(Falla(4));
+    idx[r].pos = f;
+    dueno[f] = r + 1;
+    if (!EscribeEntrada(r, idx[r]) || !EscribeArea(f, buf)) return termina(Falla(4));
+  }
+
+  NRegActual = N - 1;
+  BDatosHeader.NRegTotal = N;
+  if (!EscribeCabecera()) return termina(Falla(4));
+  if (bdatos_io::cut(handle_BDatos, Slot(N)))
+    SlotsFichero = N;
+  else
+    Falla(8);  // consistent, only longer than needed
+  return termina(0);
+}
+
+// --------------------------------------------------------------- sorting
+
+int BDatos::SortReg(int (*fcmp)(const void*, const void*)) {
+  if (rError) return Falla(5);
+  const size_t s = static_cast<size_t>(BDatosHeader.SizeReg);
+  A = bdatos_io::alloc(s);
+  B = A ? bdatos_io::alloc(s) : nullptr;
+  int r;
+  if (!A || !B)
+    r = Falla(7);
+  else
+    r = SortRegi(fcmp, 0, BDatosHeader.NRegistros > 0 ? BDatosHeader.NRegistros - 1 : -1);
+  bdatos_io::release(A);
+  bdatos_io::release(B);
+  A = B = nullptr;
+  return r;
+}
+
+// Hoare's partition around the record one place after the middle, held in
+// A. The smaller part is sorted by a recursive call and the larger one by
+// the next turn of the loop, so the depth stays below log2 of the range;
+// the parts are disjoint, so the records end as a left-then-right recursion
+// leaves them, and NRegActual is set to the position that recursion would
+// read last. A range whose record cannot be read stays as far as it got and
+// the others carry on; the result is 1 when any range failed.
+int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha) {
+  const bool propios = !A || !B;
+  if (propios) {
+    const size_t s = static_cast<size_t>(BDatosHeader.SizeReg);
+    if (!A) A = bdatos_io::alloc(s);
+    if (!B) B = bdatos_io::alloc(s);
+    if (!A || !B) {
+      bdatos_io::release(A);
+      bdatos_io::release(B);
+      A = B = nullptr;
+      return Falla(7);
+    }
+  }
+
+  int resultado = 0;
+  bool ultima = true;  // this range holds the left-then-right recursion's last read
+  int32_t final = NRegActual;
+  for (;;) {
+    int32_t i = izquierda, j = derecha;
+    BTree ei{}, ej{};
+    const auto pivote = static_cast<int32_t>((int64_t{izquierda} + derecha) / 2 + 1);
+    bool ok = LeeOrden(A, pivote, &ei) == 0;
+    while (ok) {
+      ok = LeeOrden(B, i, &ei) == 0;
+      while (ok && i < derecha && fcmp(B, A) < 0) ok = LeeOrden(B, ++i, &ei) == 0;
+      if (!ok) break;
+      ok = LeeOrden(B, j, &ej) == 0;
+      while (ok && j > izquierda && fcmp(A, B) < 0) ok = LeeOrden(B, --j, &ej) == 0;
+      if (!ok) break;
+      if (i <= j) {
+        // The entries as just read: nothing was written since.
+        if (i != j && (!EscribeEntrada(j, ei) || !EscribeEntrada(i, ej))) {
+          ok = false;
+          break;
+        }
+        ++i, --j;
+      }
+      if (i > j) break;
+    }
+    if (!ok) {
+      resultado = Falla(4);
+      if (ultima) final = NRegActual;
+      break;
+    }
+
+    const bool izq = izquierda < j, der = i < derecha;
+    if (izq && der) {
+      if (int64_t{j} - izquierda < int64_t{derecha} - i) {
+        resultado |= SortRegi(fcmp, izquierda, j);
+        izquierda = i;
+      } else {
+        resultado |= SortRegi(fcmp, i, derecha);
+        if (ultima) final = NRegActual;
+        ultima = false;
+        derecha = j;
+      }
+    } else if (izq) {
+      derecha = j;
+    } else if (der) {
+      izquierda = i;
+    } else {
+      if (ultima) final = NRegActual;
+      break;
+    }
+  }
+  NRegActual = final;
+
+  if (propios) {
+    bdatos_io::release(A);
+    bdatos_io::release(B);
+    A = B = nullptr;
+  }
+  return resultado;
+}

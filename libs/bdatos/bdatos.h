@@ -68,11 +68,25 @@ class BDatos {
   int SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
 
  private:
-  FILE* handle_BDatos;
+  FILE* handle_BDatos;  // unbuffered; all transfers go through bdatos_io
   Header BDatosHeader;
   int32_t NRegActual;
   char filename[80];
   char rError;  // 1 while no file is open
   void* A;      // sort pivot
   void* B;      // record compared with the pivot
+
+  int32_t SlotsFichero;  // whole slots the open file holds
+
+  int Falla(int code);  // sets error `code`; returns 1
+  int64_t Slot(int32_t k) const;
+  int64_t Area(int32_t a) const;
+  int32_t Limite() const;
+  bool CuentasSanas() const;
+  bool LeeEntrada(int32_t k, BTree* e);
+  bool EscribeEntrada(int32_t k, const BTree& e);
+  bool EscribeArea(int32_t a, const void* dato);
+  bool EscribeCabecera();
+  int Accede(int32_t pos, BTree* e);
+  int LeeOrden(void* dato, int32_t pos, BTree* e);
 };
