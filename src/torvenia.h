@@ -149,3 +149,15 @@ void ListaPrecios();
 
 // ---------------------------------------------------------------- TXT_SOC
 void GestionSocios();
+void DibujaPantallaSocios();
+void MuestraDatosSocios(int32_t RowStart);
+void MuestraSocios(char columna, int linea, char como);
+void EditItemSocios(char columna, int linea);
+void ObtenCoordenadasSocios(char columna, char linea, int16_t* X0, int16_t* Y0, int16_t* X1,
+                            int16_t* Y1);
+void SociosNuevoRegistro(INFO_SOCIOS* NSSocios);
+void MuestraDatosComprasSocios(int RowStart);
+int InsertaSocios(int pos);  // 1 when refused
+void EliminaCompraSocios(int pos);
+int OrdenarComprasSocios();  // 1 when an order was chosen
+int ComparaRegistrosSocios(const void* A, const void* B);
