@@ -95,9 +95,7 @@ int InputCadenaG(char* s, int numalp, int lmax, int cc, int cf, int X0, int Y0, 
 
 void BEEP() { pc::beep(); }
 
-void VaciaTeclado() {
-  while (pc::kbhit()) pc::getch();
-}
+void VaciaTeclado() { pc::flush_keys(); }
 
 void formatea_u_long(unsigned long Numero, char* Inter_Chg) {
   // Amounts are 32 bits wide: a wider value keeps its low 32 bits, as the
@@ -215,10 +213,11 @@ int Optar(int optar, ...) {
     espera_pulsar();
     espera_soltar();
   } else {
-    // A mouse event without a driver is taken and dropped.
     while (!pc::key_waiting()) {
-      pc::wait_input();
-      if (!pc::key_waiting()) pc::mouse_read();
+      if (pc::mouse_queued())
+        pc::mouse_read();  // no driver: clicks mean nothing
+      else
+        pc::wait_input();
     }
   }
 

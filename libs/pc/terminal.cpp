@@ -1,4 +1,338 @@
+// The back-end on a real terminal. ncursesw draws the grid and decodes the
+// keys and the mouse; every wait blocks in poll() on the terminal and on a
+// pipe that the signal handlers write to.
 #include "terminal.h"
+
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "terminal_keys.h"
+#include "terminal_screen.h"
+
 namespace pc::terminal {
-void start() {}
+namespace {
+
+constexpr int kSignals[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT};
+
+int g_wake[2] = {-1, -1};  // the self-pipe: one byte per signal
+
+void OnSignal(int sig) {
+  int saved = errno;
+  unsigned char b = static_cast<unsigned char>(sig);
+  ssize_t n = write(g_wake[1], &b, 1);
+  (void)n;
+  errno = saved;
+}
+
+class TerminalBackend : public Backend {
+ public:
+  bool active = false;
+  bool utf8 = true;
+  Palette palette = Palette::Mono;
+  bool mouse = false;
+  bool alternate_screen = false;
+
+  void Init();
+  void Restore();
+
+  void fetch(bool block) override;
+  void present() override;
+  void bell() override { ::beep(); }
+  void sleep_ms(int ms) override;
+  Date today() override;
+  bool has_mouse() override { return mouse; }
+  void show_pointer(bool) override {}  // the terminal draws its own pointer
+
+ private:
+  KeyDecoder keys_;
+  int buttons_ = 0;
+  Cell shown_[kRows * kCols];
+  bool redraw_ = true;  // everything must be drawn again
+  bool small_ = false;  // the window cannot hold the grid
+  int rows_ = 0, cols_ = 0;
+  int cursor_ = -1;  // what curs_set was last given
+
+  void Resize();
+  void Drain();
+  void HandleSignals(bool& resized);
+  void DrawCell(int i, const Cell& c);
+  void ShowNotice();
+  void SetCursor(int visibility);
+};
+
+TerminalBackend g_term;
+
+void TerminalBackend::Init() {
+  utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  meta(stdscr, TRUE);
+  set_escdelay(25);
+
+  if (has_colors() && start_color() == OK) palette = PaletteFor(COLORS, COLOR_PAIRS);
+  for (int p = 1; p <= PairCount(palette); ++p) {
+    int fg, bg;
+    PairColors(palette, p, fg, bg);
+    init_pair(static_cast<short>(p), static_cast<short>(fg), static_cast<short>(bg));
+  }
+
+  mmask_t want = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED;
+  mouse = mousemask(want, nullptr) != 0 && ::has_mouse();
+  mouseinterval(0);
+
+  const char* smcup = tigetstr("smcup");
+  alternate_screen = smcup != nullptr && smcup != reinterpret_cast<char*>(-1) && *smcup != '\0';
+  Resize();
+}
+
+// Gives the terminal back. The last screen is printed again on the normal
+// screen, since the alternate one that curses drew on goes away.
+void TerminalBackend::Restore() {
+  if (!active) return;
+  present();
+  active = false;
+  endwin();
+  if (alternate_screen) {
+    std::string text = FinalScreen(grid(), palette, utf8);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  }
+  std::fflush(stdout);
+}
+
+void TerminalBackend::Resize() {
+  winsize ws{};
+  int rows = LINES, cols = COLS;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    rows = ws.ws_row;
+    cols = ws.ws_col;
+  }
+  if (rows != LINES || cols != COLS) resize_term(rows, cols);
+  rows_ = rows;
+  cols_ = cols;
+  small_ = rows < kRows || cols < kCols;
+  redraw_ = true;
+}
+
+void TerminalBackend::HandleSignals(bool& resized) {
+  unsigned char buf[64];
+  ssize_t n;
+  while ((n = read(g_wake[0], buf, sizeof buf)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == SIGWINCH)
+        resized = true;
+      else
+        std::exit(128 + buf[i]);  // atexit gives the terminal back
+    }
+  }
+}
+
+void TerminalBackend::Drain() {
+  std::vector<uint8_t> out;
+  auto deliver = [&] {
+    if (!small_)  // keys typed at a window too small to show anything are dropped
+      for (uint8_t b : out) push_key(b);
+    out.clear();
+  };
+  wint_t ch;
+  int r;
+  while ((r = wget_wch(stdscr, &ch)) != ERR) {
+    bool fkey = r == KEY_CODE_YES;
+    int code = static_cast<int>(ch);
+    if (fkey && code == KEY_MOUSE) {
+      keys_.idle(out);
+      deliver();
+      MEVENT ev;
+      if (getmouse(&ev) != OK) continue;
+      int b = NextButtons(buttons_, ev.bstate);
+      if (b == buttons_) continue;
+      buttons_ = b;
+      if (!small_) push_mouse(b, ev.x, ev.y);
+    } else if (fkey && code == KEY_RESIZE) {
+      Resize();
+    } else {
+      keys_.feed(fkey, code, out);
+    }
+  }
+  keys_.idle(out);
+  deliver();
+}
+
+void TerminalBackend::fetch(bool block) {
+  if (block) present();
+  for (;;) {
+    bool resized = false;
+    HandleSignals(resized);
+    if (resized) {
+      Resize();
+      present();
+    }
+    Drain();
+    if (!block || input_queued()) return;
+    present();
+
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;  // EINTR: the pipe says which signal
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) std::exit(128 + SIGHUP);
+    if (fds[0].revents & POLLIN) {
+      int waiting = 0;
+      // Readable with nothing to read is the end of the terminal.
+      if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) std::exit(128 + SIGHUP);
+    }
+  }
+}
+
+void TerminalBackend::DrawCell(int i, const Cell& c) {
+  Style st = StyleOf(c.attr, palette);
+  wchar_t wc[2] = {L' ', L'\0'};
+  if (!st.blank) wc[0] = static_cast<wchar_t>(utf8 ? Glyph(c.ch) : AsciiGlyph(c.ch));
+  attr_t a = A_NORMAL;
+  if (st.bold) a |= A_BOLD;
+  if (st.reverse) a |= A_REVERSE;
+  cchar_t cc;
+  setcchar(&cc, wc, a, static_cast<short>(st.pair), nullptr);
+  mvwadd_wch(stdscr, i / kCols, i % kCols, &cc);  // the last cell gives ERR; it is drawn
+}
+
+void TerminalBackend::SetCursor(int visibility) {
+  if (visibility == cursor_) return;
+  cursor_ = visibility;
+  curs_set(visibility);
+}
+
+void TerminalBackend::ShowNotice() {
+  erase();
+  std::vector<std::string> lines = TooSmallNotice(cols_, rows_, utf8);
+  for (std::size_t i = 0; i < lines.size(); ++i) mvaddstr(static_cast<int>(i), 0, lines[i].c_str());
+  SetCursor(0);
+  clearok(curscr, TRUE);
+  refresh();
+}
+
+void TerminalBackend::present() {
+  if (!active) return;
+  if (small_) {
+    if (redraw_) ShowNotice();
+    redraw_ = false;
+    return;
+  }
+  const Cell* g = grid();
+  if (redraw_) {
+    erase();
+    clearok(curscr, TRUE);
+  }
+  for (int i = 0; i < kRows * kCols; ++i) {
+    if (!redraw_ && g[i] == shown_[i]) continue;
+    DrawCell(i, g[i]);
+    shown_[i] = g[i];
+  }
+  redraw_ = false;
+  int x = cursor_x(), y = cursor_y();
+  if (x < 1) x = 1;
+  if (x > kCols) x = kCols;
+  if (y < 1) y = 1;
+  if (y > kRows) y = kRows;
+  move(y - 1, x - 1);
+  switch (cursor_shape()) {
+    case Cursor::Hidden:
+      SetCursor(0);
+      break;
+    case Cursor::Underline:
+      SetCursor(1);
+      break;
+    case Cursor::Block:
+      SetCursor(2);
+      break;
+  }
+  refresh();
+}
+
+void TerminalBackend::sleep_ms(int ms) {
+  present();
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  long long end = now.tv_sec * 1000LL + now.tv_nsec / 1000000 + ms;
+  for (;;) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long left = end - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
+    if (left <= 0) return;
+    pollfd fd = {g_wake[0], POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left));
+    bool resized = false;
+    HandleSignals(resized);
+    if (resized) {
+      Resize();
+      present();
+    }
+  }
+}
+
+Date TerminalBackend::today() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return Date{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+void RestoreAtExit() { g_term.Restore(); }
+
+[[noreturn]] void RestoreAndAbort() {
+  g_term.Restore();
+  std::abort();
+}
+
+}  // namespace
+
+void start() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("torvenia: hace falta un terminal: la entrada y la salida deben ser un terminal\n",
+               stderr);
+    std::exit(1);
+  }
+  std::setlocale(LC_ALL, "");
+
+  // Handlers first, so that curses keeps its own out of the way.
+  if (pipe2(g_wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+    std::perror("torvenia: pipe");
+    std::exit(1);
+  }
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int s : kSignals) sigaction(s, &sa, nullptr);
+
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
+    const char* term = std::getenv("TERM");
+    std::fprintf(stderr, "torvenia: el terminal \"%s\" (TERM) es desconocido\n", term ? term : "");
+    std::exit(1);
+  }
+  g_term.active = true;
+  std::atexit(RestoreAtExit);
+  std::set_terminate(RestoreAndAbort);
+  g_term.Init();
+  set_backend(&g_term);
+}
+
 }  // namespace pc::terminal

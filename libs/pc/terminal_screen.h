@@ -1,0 +1,50 @@
+// How the grid looks on a terminal: colours, glyphs, the final screen left
+// behind on exit and the notice for a window too small. Pure: no terminal
+// is touched.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc.h"
+
+namespace pc::terminal {
+
+// What the terminal can show: no colours, 8 colours (bright text through
+// bold) or 16 colours.
+enum class Palette { Mono, Eight, Sixteen };
+Palette PaletteFor(int colors, int pairs);
+
+// The terminal's (curses and ANSI) number of a PC colour 0..15: the PC has
+// blue at 1 and red at 4, the terminal the other way round.
+int TermColor(int pc);
+
+// How one cell attribute is drawn.
+struct Style {
+  int pair = 0;          // colour pair, from 1; 0 without colours
+  bool bold = false;     // bright text on an 8-colour terminal
+  bool reverse = false;  // a coloured background without colours
+  bool blank = false;    // the glyph cannot be seen: draw a blank
+};
+Style StyleOf(uint8_t attr, Palette p);
+// The pairs StyleOf uses are 1..PairCount(p); the colours of pair n.
+int PairCount(Palette p);
+void PairColors(Palette p, int pair, int& fg, int& bg);
+
+// The glyph of a code page 437 byte (0 as a blank), never a control
+// character; without UTF-8 an ASCII look-alike.
+char32_t Glyph(uint8_t b);
+char AsciiGlyph(uint8_t b);
+void AppendUtf8(std::string& s, char32_t c);
+
+// The grid as text for a terminal's normal screen, with SGR colours; rows
+// and row ends that are blank on black are left out. Ends with the
+// attributes reset.
+std::string FinalScreen(const Cell* grid, Palette p, bool utf8);
+
+// The notice for a window of cols x rows, in lines of at most cols
+// characters (and at most rows lines).
+std::vector<std::string> TooSmallNotice(int cols, int rows, bool utf8);
+
+}  // namespace pc::terminal

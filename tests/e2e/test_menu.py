@@ -1,0 +1,54 @@
+"""The main menu in a real terminal: it appears, it ends on `a` with status 0
+and stays on screen, and its colours are right."""
+
+import tmuxharness as h
+
+
+def menu_appears(binary):
+    with h.Session(binary) as s:
+        rows = h.to_menu(s)
+        text = "\n".join(rows)
+        for entry in ("Gestion de Socios", "Listado de Precios", "Gastos internos", "SALIR al DOS"):
+            assert entry in text, s.describe()
+        assert s.row_of("Gestion de Socios") == 9 and s.row_of("SALIR al DOS") == 18, s.describe()
+        assert rows[6][26:53] == "┌" + "─" * 25 + "┐", s.describe()
+        assert any(c in rows[1] + rows[2] + rows[3] for c in "▄█▀"), s.describe()
+        assert "&" not in text, s.describe()
+        assert s.pane("#{alternate_on}") == "1"
+
+
+def ends_with_a_leaving_the_menu_visible(binary):
+    for key in ("a", "A"):
+        with h.Session(binary) as s:
+            h.to_menu(s)
+            s.send_keys(key)
+            assert s.exit_status() == 0, s.describe()
+            rows = s.wait_for(h.PROMPT)
+            text = "\n".join(rows)
+            assert "SALIR al DOS" in text and "┌" in text, s.describe()
+            # The prompt comes below the menu, on the terminal's normal screen,
+            # with the cursor shown and the mouse and keypad modes off.
+            assert s.row_of(h.PROMPT) > s.row_of("└"), s.describe()
+            assert s.pane("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}") == "0 1 0 0"
+            assert s.stderr() == "", s.stderr()
+
+
+def colours_are_the_pc_colours(binary):
+    with h.Session(binary) as s:
+        h.to_menu(s)
+        col = s.screen()[17].index("SALIR") + 1  # the S before the hot A
+        hot = s.cell(col + 1, 18)
+        assert hot.ch == "A" and h.pc_color(hot.fg) == 4 and h.pc_color(hot.bg) == 3, hot
+        plain = s.cell(col, 18)
+        assert plain.ch == "S" and h.pc_color(plain.fg) == 0 and h.pc_color(plain.bg) == 3, plain
+        shadow = s.cell(40, 19)
+        assert shadow.ch == "▄" and h.pc_color(shadow.fg) == 0 and h.pc_color(shadow.bg) == 7, shadow
+        frame = s.cell(27, 7)
+        assert frame.ch == "┌" and h.pc_color(frame.fg) == 15 and h.pc_color(frame.bg) == 0, frame
+        # The banner's blocks are white on black.
+        banner = [c for row in s.cells()[1:4] for c in row if c.ch in "▄█▀"]
+        assert banner and all(h.pc_color(c.fg) == 15 and h.pc_color(c.bg) == 0 for c in banner)
+
+
+if __name__ == "__main__":
+    h.main([menu_appears, ends_with_a_leaving_the_menu_visible, colours_are_the_pc_colours])

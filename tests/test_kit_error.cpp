@@ -1,0 +1,73 @@
+// The fatal error report: its two lines on the screen and the exit status.
+#include <cstdio>
+#include <string>
+
+#include "support.h"
+#include "torvenia.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Run at exit in the dying program: the screen as it was left, one row a
+// line, so that the parent can match it.
+void DumpScreen() {
+  for (int y = 1; y <= pc::kRows; ++y) {
+    std::string r = Row(y);
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    std::fprintf(stderr, "[row %d:%s]\n", y, r.c_str());
+  }
+}
+
+// Stands for a global record file object: says so when it is destroyed.
+struct Closes {
+  ~Closes() { std::fprintf(stderr, "[destroyed]\n"); }
+};
+
+void Fail(int code) {
+  static Closes global;
+  std::atexit(DumpScreen);
+  pc::gotoxy(1, 3);
+  pc::cputs("what the screen shows");
+  pc::gotoxy(10, 5);
+  Error(code);
+}
+
+struct ErrorCase {
+  int code;
+  const char* second;  // row 8 as it is left
+};
+
+class ErrorDeathTest : public InTempDir, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(ErrorDeathTest, TwoLinesWhereTheCursorStandsAndTheCodeAsStatus) {
+  const ErrorCase& c = GetParam();
+  const std::string expected =
+      "\\[row 3:what the screen shows\\].*"
+      "\\[row 5:\\].*"
+      "\\[row 6:         Se produjo un codigo de error " +
+      std::to_string(c.code) +
+      ", subcodigo no disponible\\].*"
+      "\\[row 7:\\].*"
+      "\\[row 8:" +
+      c.second +
+      "\\].*"
+      "\\[row 9:\\]";
+  EXPECT_EXIT(Fail(c.code), ::testing::ExitedWithCode(c.code), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, ErrorDeathTest,
+    ::testing::Values(ErrorCase{0, " Error incocumentado"}, ErrorCase{1, " Error abriendo"},
+                      ErrorCase{2, " Error insertando"}, ErrorCase{3, " Error leyendo"},
+                      ErrorCase{4, " Error escribiendo"}, ErrorCase{5, " Error borrando"},
+                      ErrorCase{6, ""}, ErrorCase{7, ""}),
+    [](const auto& info) { return "code_" + std::to_string(info.param.code); });
+
+class ExitDeathTest : public InTempDir {};
+
+TEST_F(ExitDeathTest, ErrorEndsThroughTheNormalExitPathSoGlobalObjectsAreDestroyed) {
+  EXPECT_EXIT(Fail(4), ::testing::ExitedWithCode(4), "\\[destroyed\\]");
+}
+
+}  // namespace
