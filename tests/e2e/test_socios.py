@@ -1,0 +1,84 @@
+"""The members screen in a real terminal, from the keyboard alone: a member
+added with a purchase reaches the file byte for byte."""
+
+import re
+import struct
+
+import tmuxharness as h
+
+RED = 4  # the highlighted cell's background
+
+
+def highlighted(s, col, row):
+    return h.pc_color(s.cell(col, row).bg) == RED
+
+
+def wait_cell(s, col, row, text=None):
+    """Waits until the cursor cell stands at (col, row), and, when given,
+    text shows on that row; the program then waits in the button bar."""
+    def ready():
+        if not highlighted(s, col, row):
+            return False
+        return text is None or text in s.screen()[row - 1]
+
+    h.wait_until(ready, f"the cursor at column {col}, row {row}" + (f" with {text!r}" if text else ""),
+                 describe=s.describe)  # fmt: skip
+
+
+def members_file(s):
+    names = [n for n in s.files() if re.fullmatch(r"(?i)socios\.\d{3}", n)]
+    assert len(names) == 1, names
+    return s.read_file(names[0])
+
+
+def live_records(data, size=1516):
+    nreg, = struct.unpack_from("<i", data, 233)
+    assert struct.unpack_from("<i", data, 241)[0] == size
+    out = []
+    for n in range(nreg):
+        e = 245 + n * (size + 5)
+        code, pos = struct.unpack_from("<Bi", data, e)
+        assert code == 0x20, (n, code)
+        area = 245 + pos * (size + 5) + 5
+        out.append(data[area : area + size])
+    return out
+
+
+def member_with_a_purchase_reaches_the_file(binary):
+    with h.Session(binary) as s:
+        h.to_menu(s)
+        s.send_keys("g")
+        wait_cell(s, 2, 13, "│ 0000 │")
+        # Each edit ends with Enter, after which the field empties the
+        # keyboard: the next keys go only once the cursor is back.
+        s.send_keys("Enter", "BSpace", "4", "2", "Enter")
+        wait_cell(s, 2, 13, "│ 0042 │")
+        s.send_keys("Right")
+        wait_cell(s, 9, 13)
+        s.send_keys("a", "n", "a", "Enter")
+        wait_cell(s, 9, 13, "Ana")
+        s.send_keys("M-c")  # Compras Soc: the focus on the purchases
+        wait_cell(s, 2, 3)
+        s.send_keys("Enter", "BSpace", "BSpace", "BSpace", "BSpace", "0", "5", "1", "2", "Enter")
+        wait_cell(s, 2, 3, "05-12-")
+        s.send_keys("Right")
+        wait_cell(s, 13, 3)
+        s.send_keys("Enter", "BSpace", "1", "2", "5", "0", "Enter")
+        wait_cell(s, 13, 3, "1.250")
+        s.send_keys("M-m")
+        s.wait_for("SALIR al DOS")
+        s.send_keys("a")
+        assert s.exit_status() == 0, s.describe()
+
+        records = live_records(members_file(s))
+        assert len(records) == 1, len(records)
+        want = bytearray(1516)
+        struct.pack_into("<i", want, 0, 42)
+        want[4:7] = b"Ana"
+        struct.pack_into("<h", want, 74, 1)
+        struct.pack_into("<BBi", want, 76, 5, 12, 1250)
+        assert records[0] == bytes(want), records[0][:90].hex()
+
+
+if __name__ == "__main__":
+    h.main([member_with_a_purchase_reaches_the_file])
