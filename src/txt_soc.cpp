@@ -1,5 +1,5 @@
-// The members register: the members table and each member's purchases
-// panel.
+// The members register: the members table, each member's purchases panel,
+// the member search, the orderings and the monthly totals of a member.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +69,16 @@ void EscribeCelda(const char* s, int ancho) {
   pc::put_glyphs(buf, static_cast<std::size_t>(ancho));
 }
 
+void Colores(int como) {
+  if (como == 1) {
+    pc::textbackground(Config.TxtBgI);
+    pc::textcolor(Config.TxtFgI);
+  } else {
+    pc::textbackground(Config.TxtBgN);
+    pc::textcolor(Config.TxtFgN);
+  }
+}
+
 void Boton(Boton_Texto& b, int x, int y, const char* texto, int id1, int id2) {
   b.x = static_cast<char>(x);
   b.y = static_cast<char>(y);
@@ -88,6 +98,18 @@ int ComparaTexto(const char (&a)[N], const char (&b)[N]) {
     if (ca != cb) return ca - cb;
   }
   return la - lb;
+}
+
+// Whether the record's text begins with the pattern's text, a..z folded.
+template <std::size_t N>
+bool Empieza(const char (&texto)[N], const char (&patron)[N]) {
+  const int n = Largo(patron);
+  if (Largo(texto) < n) return false;
+  for (int i = 0; i < n; ++i)
+    if (Mayuscula(static_cast<unsigned char>(texto[i])) !=
+        Mayuscula(static_cast<unsigned char>(patron[i])))
+      return false;
+  return true;
 }
 
 int Signo(long a, long b) { return a < b ? -1 : a > b ? 1 : 0; }
@@ -122,7 +144,7 @@ const TablaLibro kLibroSocios = {
     .botonBorrar = 3,
     .botonOrdenar = 7,
     .botonImprimir = 0,
-    .Ordenar = nullptr,
+    .Ordenar = OrdenarSocios,
     .Boton = nullptr,
     .Extendida = nullptr,
     .errorAbrir = 1,
@@ -305,6 +327,31 @@ void ExtendidaSocios(Socios& s) {
     // Any vertical key may have changed the cursor member.
     ReiniciaPanel(s);
   }
+}
+
+// The six lines of the monthly totals, month i beside month i + 6, as the
+// supplier tracking lays them out: with every total within 10 characters
+// the usual lines; a wider total switches all six lines to short month
+// names and 14-character columns, which hold any 32-bit amount and keep
+// each line within the box's 41 columns.
+void LineasRastreo(const int32_t total[12], char lineas[6][81]) {
+  static const char* const kFormato[6] = {
+      "Enero:  %10s Julio:      %10s", "Febrero:%10s Agosto:     %10s",
+      "Marzo:  %10s Septiembre: %10s", "Abril:  %10s Octubre:    %10s",
+      "Mayo:   %10s Noviembre:  %10s", "Junio:  %10s Diciembre:  %10s",
+  };
+  static const char* const kCorto[6] = {
+      "Ene: %14s   Jul: %14s", "Feb: %14s   Ago: %14s", "Mar: %14s   Sep: %14s",
+      "Abr: %14s   Oct: %14s", "May: %14s   Nov: %14s", "Jun: %14s   Dic: %14s",
+  };
+  char texto[12][16];
+  bool ancho = false;
+  for (int m = 0; m < 12; ++m) {
+    formatea_long(total[m], texto[m]);
+    if (std::strlen(texto[m]) > 10) ancho = true;
+  }
+  for (int i = 0; i < 6; ++i)
+    std::snprintf(lineas[i], 81, ancho ? kCorto[i] : kFormato[i], texto[i], texto[i + 6]);
 }
 
 // The keys that no caption shows, on the last line (79 cells: the 80th
@@ -576,6 +623,211 @@ int ComparaRegistrosSocios(const void* A, const void* B) {
   }
 }
 
+// ------------------------------------------------------------ the search
+
+void ObtenCoordenadasMatch(int Row, int16_t* X0, int16_t* Y0, int16_t* X1, int16_t* Y1) {
+  static const int16_t kAncho[4] = {10, 15, 20, 20};
+  if (Row < 0 || Row > 3) return;
+  *X0 = 35;
+  *Y0 = static_cast<int16_t>(9 + Row);
+  *X1 = kAncho[Row];
+  *Y1 = *Y0;
+}
+
+void MatchDrawSocios(int Row, const INFO_SOCIOS& MSocios, int como) {
+  int16_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  ObtenCoordenadasMatch(Row, &X0, &Y0, &X1, &Y1);
+  if (X1 == 0) return;
+  char buf[pc::kCols + 1];
+  switch (Row) {
+    case 0:
+      std::snprintf(buf, sizeof buf, " %9ld", static_cast<long>(MSocios.NSocio));
+      break;
+    case 1:
+      std::snprintf(buf, sizeof buf, "%15.*s", Largo(MSocios.Nombre), MSocios.Nombre);
+      break;
+    case 2:
+      std::snprintf(buf, sizeof buf, "%20.*s", Largo(MSocios.Apellido), MSocios.Apellido);
+      break;
+    default:
+      std::snprintf(buf, sizeof buf, "%20.*s", 20, MSocios.Direccion);
+      break;
+  }
+  Colores(como);
+  pc::gotoxy(X0, Y0);
+  EscribeCelda(buf, static_cast<int>(std::strlen(buf)));
+}
+
+void EditMatchSocios(int Row, INFO_SOCIOS* MSocios) {
+  int16_t X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  ObtenCoordenadasMatch(Row, &X0, &Y0, &X1, &Y1);
+  if (X1 == 0) return;
+  char buf[81];
+  int numalp = 0, lmax = 0;
+  switch (Row) {
+    case 0:
+      std::snprintf(buf, sizeof buf, "%lu",
+                    static_cast<unsigned long>(static_cast<uint32_t>(MSocios->NSocio)));
+      numalp = 1, lmax = 9;
+      break;
+    case 1:
+      Copia(buf, MSocios->Nombre);
+      lmax = 15;
+      break;
+    case 2:
+      Copia(buf, MSocios->Apellido);
+      lmax = 20;
+      break;
+    default:
+      Copia(buf, MSocios->Direccion);
+      lmax = 20;
+      break;
+  }
+  if (InputCadenaG(buf, numalp, lmax, Config.TxtBgN, Config.TxtFgN, X0, Y0, X1, Y1) == 256) return;
+  // One criterion at a time: the field edited last.
+  SociosNuevoRegistro(MSocios);
+  switch (Row) {
+    case 0:
+      MSocios->NSocio = static_cast<int32_t>(std::strtol(buf, nullptr, 10));
+      break;
+    case 1:
+      Guarda(MSocios->Nombre, buf);
+      break;
+    case 2:
+      Guarda(MSocios->Apellido, buf);
+      break;
+    default:
+      Guarda(MSocios->Direccion, buf);
+      break;
+  }
+}
+
+int ObtenMatchSocios(INFO_SOCIOS* MSocios) {
+  Boton_Texto bt[2];
+  Boton(bt[0], 22, 15, " &Aceptar ", 0, 30);  // Alt-A
+  Boton(bt[1], 51, 15, " &Cancelar", 0, 46);  // Alt-C
+  char lineas[4][36];
+  const char* const kEtiquetas[4] = {"Nº Socio:"_cp, "Nombre:", "Apellido:", "Dirección:"_cp};
+  for (int i = 0; i < 4; ++i) std::snprintf(lineas[i], sizeof lineas[i], "%-35s", kEtiquetas[i]);
+  Optar(3, "Comando: Buscar", lineas[0], lineas[1], lineas[2], lineas[3], nullptr);
+  SociosNuevoRegistro(MSocios);
+  int Row = 0;
+  int resultado = -1;
+  while (resultado < 0) {
+    MatchDrawSocios(Row, *MSocios, 1);
+    int r = Funcion_Botones(5, 2, bt);
+    MatchDrawSocios(Row, *MSocios, 0);
+    switch (r) {
+      case 1:
+        resultado = 0;
+        break;
+      case 2:
+        resultado = 1;
+        break;
+      case 0:
+        VaciaTeclado();
+        [[fallthrough]];
+      case -2: {
+        const int k = pc::getch();
+        if (k == pc::key::kTab) {
+          Row = (Row + 1) % 4;
+          break;
+        }
+        if (k != pc::key::kEnter && k != pc::key::kEsc) pc::ungetch(k);
+        EditMatchSocios(Row, MSocios);
+        for (int i = 0; i < 4; ++i) MatchDrawSocios(i, *MSocios, 0);
+        break;
+      }
+      case -1: {
+        const int k = pc::getch();
+        if (k == pc::key::kRight || k == pc::key::kDown) Row = (Row + 1) % 4;
+        if (k == pc::key::kShiftTab || k == pc::key::kUp || k == pc::key::kLeft)
+          Row = (Row + 3) % 4;
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  Optar(3, nullptr);
+  return resultado;
+}
+
+int Match_Socios(const INFO_SOCIOS& A, const INFO_SOCIOS& B) {
+  if (B.NSocio != 0) return A.NSocio == B.NSocio;
+  if (B.Apellido[0]) return Empieza(A.Apellido, B.Apellido);
+  if (B.Nombre[0]) return Empieza(A.Nombre, B.Nombre);
+  if (B.Direccion[0]) return Empieza(A.Direccion, B.Direccion);
+  return 0;
+}
+
+int BuscaSocios(signed char TipoBusqueda, signed char* CurrRow, int32_t* CurrSocios) {
+  static INFO_SOCIOS MSocios;
+  int32_t i;
+  if (TipoBusqueda == 0) {
+    if (ObtenMatchSocios(&MSocios)) return 0;
+    i = 0;
+  } else {
+    i = *CurrRow + *CurrSocios + TipoBusqueda;
+    if (i < 0 || i >= BSocios.Registros()) return 0;
+  }
+  Optar(3, "Comando: Buscar", "Ahora se inica", "la busqueda elegida", nullptr);
+  bool hit = false;
+  for (; i < BSocios.Registros(); ++i) {
+    if (BSocios.LeeReg(&SSocios, i)) Error(3);
+    if (Match_Socios(SSocios, MSocios)) {
+      hit = true;
+      break;
+    }
+  }
+  Optar(3, nullptr);
+  if (hit) {
+    *CurrRow = 0;
+    *CurrSocios = i;
+    MuestraDatosSocios(i);
+  } else {
+    Optar(0, "Comando: Buscar", "No se encontró"_cp, "ninguna coincidencia", nullptr);
+  }
+  if (BSocios.LeeReg(&SSocios, *CurrRow + *CurrSocios)) Error(3);
+  return hit;
+}
+
+// ------------------------------------------------ ordering and totals
+
+void OrdenarSocios() {
+  Boton_Texto bt[4];
+  Boton(bt[0], 32, 9, " &Número de Socio   "_cp, 0, 0);
+  Boton(bt[1], 32, 11, " &Nombre y Apellidos", 0, 0);
+  Boton(bt[2], 32, 13, " &Dirección         "_cp, 0, 30);  // Alt-A
+  Boton(bt[3], 32, 15, " &Cancelar operacion", 0, 46);     // Alt-C
+  Optar(3, "Elija orden a seguir", nullptr);
+  const int r = EligeOrden(bt);
+  if (r <= 3) {
+    OrdenaSocios = r;
+    BSocios.SortReg(ComparaRegistrosSocios);
+  }
+  Optar(3, nullptr);
+}
+
+void RastreaFicheroSocios() {
+  int32_t suma[12] = {};
+  Optar(3, "Realizando rastreo...", "Esto puede tardar unos", "minutos, por favor, epere...",
+        nullptr);
+  const int n = NumCompras(SSocios);
+  for (int i = 0; i < n; ++i) {
+    const ComprasSocios& c = SSocios.CSocios[i];
+    if (c.mes >= 1 && c.mes <= 12)
+      suma[c.mes - 1] = static_cast<int32_t>(static_cast<uint32_t>(suma[c.mes - 1]) +
+                                             static_cast<uint32_t>(c.Cantidad));
+  }
+  char lineas[6][81];
+  LineasRastreo(suma, lineas);
+  Optar(3, nullptr);
+  Optar(0, "Ratreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
+        nullptr);
+  VaciaTeclado();
+}
+
 // ------------------------------------------------------------ the screen
 
 void GestionSocios() {
@@ -629,21 +881,29 @@ void GestionSocios() {
         else
           EliminaMiembro(s);
         break;
+      case 4:
+      case 5:
+      case 6:
+        if (BuscaSocios(static_cast<signed char>(t.BPush - 5), &t.CurrRow, &t.inicio))
+          ReiniciaPanel(s);
+        break;
       case 7:
         if (s.ConmutarSocios) {
           if (OrdenarComprasSocios()) Reescribe(t);
           MuestraDatosComprasSocios(CurrSociosC);
+        } else {
+          OrdenarSocios();
+          TablaTrasOrdenar(t);
+          ReiniciaPanel(s);
         }
         break;
       case 8:
         s.ConmutarSocios = !s.ConmutarSocios;
         t.CurrCol = static_cast<signed char>(s.ConmutarSocios ? 6 : 0);
         break;
-      case 4:
-      case 5:
-      case 6:
       case 9:
-        break;  // search and totals: not yet
+        RastreaFicheroSocios();
+        break;
       default:
         VaciaTeclado();
         break;

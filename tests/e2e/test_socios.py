@@ -1,8 +1,11 @@
 """The members screen in a real terminal, from the keyboard alone: a member
-added with a purchase reaches the file byte for byte."""
+added with a purchase reaches the file byte for byte, and a member is found
+by the beginning of the surname."""
 
+import os
 import re
 import struct
+import time
 
 import tmuxharness as h
 
@@ -80,5 +83,59 @@ def member_with_a_purchase_reaches_the_file(binary):
         assert records[0] == bytes(want), records[0][:90].hex()
 
 
+def members_file_bytes(members, size=1516):
+    """A members file holding (number, first name, surname) in order, each
+    with one blank purchase."""
+    header = bytearray(245)
+    header[0:12] = b"BDatos::KW::"
+    header[13] = 0x1A
+    header[14] = 1
+    struct.pack_into("<iii", header, 233, len(members), len(members), size)
+    out = bytes(header)
+    for k, (number, first, surname) in enumerate(members):
+        rec = bytearray(size)
+        struct.pack_into("<i", rec, 0, number)
+        rec[4 : 4 + len(first)] = first.encode()
+        rec[20 : 20 + len(surname)] = surname.encode()
+        struct.pack_into("<h", rec, 74, 1)
+        out += struct.pack("<Bi", 0x20, k) + bytes(rec)
+    return out
+
+
+def member_found_by_surname(binary):
+    surnames = ["Lopez", "Bogarde", "G", "Perez", "Ruiz", "Sanz", "Diaz", "Moreno",
+                "Alonso", "Gil", "Vega", "Mora", "Garrido", "Ortega", "Garcia"]  # fmt: skip
+    members = [(i + 1, "Nombre%d" % (i + 1), name) for i, name in enumerate(surnames)]
+    with h.Session(binary) as s:
+        # The working year is the year of the system date, which the
+        # start-up offers; the file is in place before the screen opens it.
+        name = "Socios.%03d" % (time.localtime().tm_year % 100)
+        with open(os.path.join(s.workdir, name), "wb") as f:
+            f.write(members_file_bytes(members))
+        h.to_menu(s)
+        s.send_keys("g")
+        wait_cell(s, 2, 13, "Lopez")
+        s.send_keys("M-b")
+        s.wait_for("Apellido:")
+        wait_cell(s, 35, 9)
+        s.send_keys("Tab", "Tab")
+        wait_cell(s, 35, 11)
+        s.send_keys("g", "a", "r", "Enter")
+        wait_cell(s, 35, 11, "Gar")
+        s.send_keys("M-a")  # Aceptar
+        wait_cell(s, 2, 13, "Garrido")
+        rows = s.screen()
+        assert rows[12].startswith("│ 0013 │"), s.describe()
+        assert rows[13].startswith("│ 0014 │") and rows[14].startswith("│ 0015 │"), s.describe()
+        assert "Apellido:" not in s.text(), s.describe()
+        # The repeat forward (Delete) finds the next one.
+        s.send_keys("DC")
+        wait_cell(s, 2, 13, "Garcia")
+        s.send_keys("M-m")
+        s.wait_for("SALIR al DOS")
+        s.send_keys("a")
+        assert s.exit_status() == 0, s.describe()
+
+
 if __name__ == "__main__":
-    h.main([member_with_a_purchase_reaches_the_file])
+    h.main([member_with_a_purchase_reaches_the_file, member_found_by_surname])
