@@ -106,12 +106,26 @@ TEST_F(Socios, UnreadableFirstMemberEndsWithStatus3) {
   EXPECT_EXIT(GestionSocios(), ::testing::ExitedWithCode(3), "");
 }
 
+TEST_F(Socios, BlankMemberThatCannotBeAddedEndsWithStatus1) {
+  std::vector<uint8_t> b = Fichero({});
+  Pon32(b, 237, 3);  // three slots that the file does not hold
+  WriteFile(kNombre, b);
+  EXPECT_EXIT(GestionSocios(), ::testing::ExitedWithCode(1), "");
+}
+
+// The menu leaves the cursor below line 1: the frame, written from
+// there, scrolls into lines 1 to 24 all the same.
 TEST_F(Socios, MainMenuFirstEntryRunsTheScreen) {
   script::key('g');
   script::alt('M');
   EXPECT_EQ(MenuPrincipal(), 1);
+  EXPECT_GT(pc::wherey(), 1);
   GestionSocios();
+  EXPECT_EQ(Row(1, 1, 26), "│  Fecha   │ Importe     │");
   EXPECT_EQ(Row(13, 1, 8), "│ 0000 │");
+  EXPECT_EQ(Row(24, 1, 8), "└──────┴");
+  EXPECT_EQ(Row(25),
+            "Ins/Supr buscar anterior/siguiente · Alt-S estadísticas" + std::string(25, ' '));
 }
 
 // ----------------------------------------------------------------- cells
