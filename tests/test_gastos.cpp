@@ -236,7 +236,8 @@ TEST_F(Gastos, EditingADamagedArticleOffersWhatTheCellShows) {
 
 TEST_F(Gastos, ThirdMenuEntryOpensTheWorkingYearsBook) {
   script::start(pc::Date{2031, 5, 1});
-  script::key('s');
+  script::key(pc::key::kEnter);  // the working year as the date gives it
+  script::key('s');  // closes the new-year notice and reaches the menu
   script::alt('M');
   script::key('a');
   EXPECT_EQ(Programa(), 0);

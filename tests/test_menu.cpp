@@ -222,11 +222,15 @@ TEST_F(Menu, ClickOnAnEntryChoosesIt) {
 }
 
 TEST_F(Menu, ProgramTakesTheYearFromTheDateAndEndsWithEntryFour) {
+  // The year field, then the notice of a year without books, whose closing
+  // key reaches the menu.
   script::start(pc::Date{2000, 5, 1});
+  script::key(pc::key::kEnter);
   script::key('A');
   EXPECT_EQ(Programa(), 0);
   EXPECT_EQ(AnoActual, 0);
   script::start(pc::Date{1999, 5, 1});
+  script::key(pc::key::kEnter);
   script::key('a');
   EXPECT_EQ(Programa(), 0);
   EXPECT_EQ(AnoActual, 99);

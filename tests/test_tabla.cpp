@@ -1,7 +1,10 @@
 // The common record table screen, driven through the expenses screen: entry,
 // paging, column moves, typing, insertion, deletion and the fatal exits.
+#include <cerrno>
+#include <utility>
 #include <vector>
 
+#include "bdatos_io.h"
 #include "support.h"
 #include "tabla.h"
 #include "test_gastos_fichero.h"
@@ -85,6 +88,50 @@ TEST_F(Tabla_, UnreadableFirstRecordEndsWithStatus3) {
   WriteFile(kNombre, b);
   EXPECT_EXIT(GastosInternos(), ::testing::ExitedWithCode(3), "");
 }
+
+// Failing record file operations end the program with the operation's code.
+ssize_t EscrituraFallida(int, const void*, size_t, off_t) {
+  errno = EIO;
+  return -1;
+}
+
+struct FatalCase {
+  const char* name;
+  int registros;
+  bool escrituraFalla;                       // every write of the record file fails
+  bool segundoDanado;                        // the index entry of record 1 is not live
+  std::vector<std::pair<bool, int>> teclas;  // {extended, code}
+  int codigo;
+};
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+
+class Fatales : public Pantalla, public ::testing::WithParamInterface<FatalCase> {};
+
+TEST_P(Fatales, ExitStatusNamesTheOperation) {
+  const FatalCase& c = GetParam();
+  std::vector<uint8_t> b = Fichero(Numerados(c.registros));
+  if (c.segundoDanado) b[245 + 43] = 0x2A;
+  WriteFile(kNombre, b);
+  for (auto [ext, code] : c.teclas) ext ? script::ext(code) : script::key(code);
+  EXPECT_EXIT(
+      {
+        if (c.escrituraFalla) bdatos_io::calls.pwrite = EscrituraFallida;
+        GastosInternos();
+      },
+      ::testing::ExitedWithCode(c.codigo), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, Fatales,
+    ::testing::Values(
+        FatalCase{"BlankRecordOfAnEmptyFile", 0, true, false, {}, 2},
+        FatalCase{"WritingBack", 2, true, false, {{false, k::kEnter}, {false, k::kEnter}}, 4},
+        FatalCase{
+            "WritingBackAfterEscape", 2, true, false, {{false, k::kEsc}, {false, k::kEsc}}, 4},
+        FatalCase{"Inserting", 2, true, false, {{true, 23}}, 2},
+        FatalCase{"Deleting", 2, true, false, {{true, 48}, {true, 30}}, 5},
+        FatalCase{"ReadingTheCursorRecord", 3, false, true, {{true, k::kDown}}, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ----------------------------------------------------------------- paging
 

@@ -71,7 +71,7 @@ class TerminalBackend : public Backend {
   int cursor_ = -1;  // what curs_set was last given
 
   void Resize();
-  void Drain();
+  int Drain();  // the number of events queued
   void HandleSignals(bool& resized);
   void DrawCell(int i, const Cell& c);
   void ShowNotice();
@@ -148,11 +148,14 @@ void TerminalBackend::HandleSignals(bool& resized) {
   }
 }
 
-void TerminalBackend::Drain() {
+int TerminalBackend::Drain() {
   std::vector<uint8_t> out;
+  int queued = 0;
   auto deliver = [&] {
-    if (!small_)  // keys typed at a window too small to show anything are dropped
+    if (!small_) {  // keys typed at a window too small to show anything are dropped
       for (uint8_t b : out) push_key(b);
+      queued += static_cast<int>(out.size());
+    }
     out.clear();
   };
   wint_t ch;
@@ -168,7 +171,10 @@ void TerminalBackend::Drain() {
       int b = NextButtons(buttons_, ev.bstate);
       if (b == buttons_) continue;
       buttons_ = b;
-      if (!small_) push_mouse(b, ev.x, ev.y);
+      if (!small_) {
+        push_mouse(b, ev.x, ev.y);
+        ++queued;
+      }
     } else if (fkey && code == KEY_RESIZE) {
       Resize();
     } else {
@@ -177,8 +183,11 @@ void TerminalBackend::Drain() {
   }
   keys_.idle(out);
   deliver();
+  return queued;
 }
 
+// With block, returns only once this call has queued something: a caller
+// waiting for a click while keys are queued must not spin.
 void TerminalBackend::fetch(bool block) {
   if (block) present();
   for (;;) {
@@ -188,8 +197,7 @@ void TerminalBackend::fetch(bool block) {
       Resize();
       present();
     }
-    Drain();
-    if (!block || input_queued()) return;
+    if (Drain() > 0 || !block) return;
     present();
 
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};

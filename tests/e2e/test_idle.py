@@ -49,6 +49,26 @@ def a_keystroke_that_changes_nothing_writes_almost_nothing(binary):
         assert after["wchar"] - before["wchar"] > 22
 
 
+def waiting_for_the_release_with_a_key_typed_does_not_spin(binary):
+    with h.Session(binary) as s:
+        h.to_menu(s)
+        pid = s.pid()
+        s.mouse(0, 39, 17)  # press on SALIR and hold
+        s.wait_for("   SALIR al DOS")
+        before = h.io_counters(pid)
+        s.send_keys("z")  # a key now waits while the bar waits for the mouse
+        h.settle(pid, before)
+        used0, woke0, t0 = h.cpu_seconds(pid), h.wakeups(pid), time.monotonic()
+        time.sleep(3.0)  # the measuring window
+        used1, woke1, t1 = h.cpu_seconds(pid), h.wakeups(pid), time.monotonic()
+        share = (used1 - used0) / (t1 - t0) * 100
+        print(f"      held button, key waiting: {share:.4f} % CPU, {woke1 - woke0} wake-ups")
+        assert share < 1.0 and woke1 - woke0 <= 5, (share, woke1 - woke0)
+        s.mouse(3, 39, 17)
+        assert s.exit_status() == 0, s.describe()
+
+
 if __name__ == "__main__":
     h.main([idle_cpu_at_the_menu_is_below_one_percent,
-            a_keystroke_that_changes_nothing_writes_almost_nothing])  # fmt: skip
+            a_keystroke_that_changes_nothing_writes_almost_nothing,
+            waiting_for_the_release_with_a_key_typed_does_not_spin])  # fmt: skip

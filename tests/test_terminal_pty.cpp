@@ -1,0 +1,363 @@
+// The terminal back-end on a pseudo-terminal: a child process runs it and
+// reports every key and mouse event it reads; the test plays the terminal,
+// sending what the terminfo entry says each key sends.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <term.h>
+#include <unistd.h>
+#undef buttons  // a terminfo capability in term.h, a field in pc.h
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pc.h"
+#include "terminal.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The child: the back-end on the pseudo-terminal, writing 'K' code for a
+// key and 'M' buttons column row for a mouse event to `out`. Before it
+// reports them, Ctrl-B beeps, Ctrl-D waits 150 ms and Ctrl-W writes every
+// byte 0..255 into the grid.
+[[noreturn]] void RunChild(const char* slave, const char* term, int out) {
+  setsid();
+  int fd = open(slave, O_RDWR);  // becomes the controlling terminal
+  if (fd < 0) _exit(90);
+  dup2(fd, 0);
+  dup2(fd, 1);
+  if (fd > 1) close(fd);
+  setenv("TERM", term, 1);
+  setenv("LC_ALL", "C.UTF-8", 1);
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
+  pc::terminal::start();
+  for (;;) {
+    pc::wait_input();
+    uint8_t rec[4];
+    if (pc::key_waiting()) {
+      rec[0] = 'K';
+      rec[1] = static_cast<uint8_t>(pc::getch());
+      rec[2] = rec[3] = 0;
+      if (rec[1] == 2) pc::beep();
+      if (rec[1] == 4) pc::delay(150);
+      if (rec[1] == 23) {
+        pc::gotoxy(1, 1);
+        for (int b = 0; b < 256; ++b) pc::putch_glyph(static_cast<uint8_t>(b));
+      }
+    } else {
+      pc::MouseState m = pc::mouse_read();
+      rec[0] = 'M';
+      rec[1] = static_cast<uint8_t>(m.buttons);
+      rec[2] = static_cast<uint8_t>(m.col);
+      rec[3] = static_cast<uint8_t>(m.row);
+    }
+    if (write(out, rec, 4) != 4) _exit(91);
+  }
+}
+
+class OnPty {
+ public:
+  explicit OnPty(const char* term) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    ioctl(master_, TIOCSWINSZ, &ws);
+    int p[2];
+    if (pipe(p) != 0) return;
+    std::string slave = ptsname(master_);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(p[0]);
+      close(master_);
+      RunChild(slave.c_str(), term, p[1]);
+    }
+    close(p[1]);
+    pid_ = pid;
+    codes_ = p[0];
+  }
+  ~OnPty() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (codes_ >= 0) close(codes_);
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return pid_ > 0; }
+
+  void Send(const std::string& s) {
+    ASSERT_EQ(write(master_, s.data(), s.size()), (ssize_t)s.size());
+  }
+
+  // Reads n records, taking what the child writes to the terminal meanwhile;
+  // fewer if the deadline passes.
+  Bytes Read(std::size_t n, int timeout_ms = 10000) {
+    Bytes got;
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (got.size() < n * 4) {
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      end - std::chrono::steady_clock::now())
+                                      .count());
+      if (left <= 0) break;
+      pollfd fds[2] = {{codes_, POLLIN, 0}, {master_, POLLIN, 0}};
+      if (poll(fds, 2, left) <= 0) continue;
+      uint8_t buf[4096];
+      if (fds[1].revents & POLLIN) {
+        ssize_t k = read(master_, buf, sizeof buf);
+        if (k > 0) output_.append(reinterpret_cast<char*>(buf), k);
+      }
+      if (fds[0].revents & POLLIN) {
+        ssize_t k = read(codes_, buf, n * 4 - got.size());
+        if (k <= 0) break;
+        got.insert(got.end(), buf, buf + k);
+      }
+      if (fds[0].revents & POLLHUP && !(fds[0].revents & POLLIN)) break;
+    }
+    return got;
+  }
+
+  // Takes what the child writes to the terminal until `text` shows after
+  // position `from`; whether it did before the deadline.
+  bool WaitOutput(const std::string& text, std::size_t from, int timeout_ms = 10000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (output_.find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      pollfd fd = {master_, POLLIN, 0};
+      char buf[4096];
+      if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
+        ssize_t k = read(master_, buf, sizeof buf);
+        if (k > 0) output_.append(buf, k);
+      }
+    }
+    return true;
+  }
+
+  // Signals the child and waits for it to end, taking its last output; its
+  // exit status.
+  int End(int sig) {
+    kill(pid_, sig);
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd fd = {master_, POLLIN, 0};
+      char buf[4096];
+      if (poll(&fd, 1, 10) > 0 && (fd.revents & POLLIN)) {
+        ssize_t k = read(master_, buf, sizeof buf);
+        if (k > 0) output_.append(buf, k);
+      }
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        ssize_t k;
+        while (poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) &&
+               (k = read(master_, buf, sizeof buf)) > 0)
+          output_.append(buf, k);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    return -2;
+  }
+
+  const std::string& output() const { return output_; }
+
+ private:
+  int master_ = -1, codes_ = -1;
+  pid_t pid_ = -1;
+  std::string output_;
+};
+
+Bytes Keys(std::initializer_list<int> codes) {
+  Bytes b;
+  for (int c : codes) b.insert(b.end(), {'K', static_cast<uint8_t>(c), 0, 0});
+  return b;
+}
+
+// What the terminfo entry `term` says a capability sends, "" if nothing.
+std::string Cap(const char* term, const char* name) {
+  int err = 0;
+  if (setupterm(const_cast<char*>(term), -1, &err) != OK) return "";
+  char* s = tigetstr(name);
+  std::string r = (s == nullptr || s == reinterpret_cast<char*>(-1)) ? "" : s;
+  del_curterm(cur_term);
+  return r;
+}
+
+struct KeyCase {
+  const char* cap;  // a terminfo key, or nullptr for the raw bytes
+  const char* raw;
+  std::vector<int> codes;
+};
+
+const KeyCase kKeys[] = {
+    {"kcuu1", nullptr, {0, 72}},
+    {"kcud1", nullptr, {0, 80}},
+    {"kcub1", nullptr, {0, 75}},
+    {"kcuf1", nullptr, {0, 77}},
+    {"khome", nullptr, {0, 71}},
+    {"kend", nullptr, {0, 79}},
+    {"kpp", nullptr, {0, 73}},
+    {"knp", nullptr, {0, 81}},
+    {"kich1", nullptr, {0, 82}},
+    {"kdch1", nullptr, {0, 83}},
+    {"kcbt", nullptr, {0, 15}},
+    {"kf1", nullptr, {0, 59}},
+    {"kf10", nullptr, {0, 68}},
+    {"kf11", nullptr, {0, 133}},
+    {"kf12", nullptr, {0, 134}},
+    {"kf49", nullptr, {0, 104}},
+    {"kf58", nullptr, {0, 113}},
+    {"kbs", nullptr, {8}},
+    {nullptr, "\x7f", {8}},
+    {nullptr, "\x08", {8}},
+    {nullptr, "\r", {13}},
+    {nullptr, "\n", {13}},
+    {nullptr, "\x06", {6}},
+    {nullptr, "\x1bm", {0, 50}},
+    {nullptr,
+     "\x1b"
+     "E",
+     {0, 18}},
+    {nullptr, "\x1b", {27}},
+    {nullptr, "\xc3\xb1", {164}},
+    {nullptr, "\xc2\xbf", {168}},
+    {nullptr,
+     "\xe2\x82\xac"
+     "x",
+     {'x'}},
+    {nullptr, "g", {'g'}},
+};
+
+class TerminalOnPty : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TerminalOnPty, KeysArriveAsPcCodes) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  OnPty pty(term);
+  ASSERT_TRUE(pty.ok());
+  for (const KeyCase& k : kKeys) {
+    std::string seq = k.cap ? Cap(term, k.cap) : k.raw;
+    if (seq.empty()) continue;  // this terminal has no such key
+    pty.Send(seq);
+    Bytes want;
+    for (int c : k.codes) want.insert(want.end(), {'K', static_cast<uint8_t>(c), 0, 0});
+    EXPECT_EQ(pty.Read(k.codes.size()), want) << term << " " << (k.cap ? k.cap : k.raw);
+  }
+  EXPECT_EQ(pty.End(SIGTERM), 128 + SIGTERM);
+}
+
+TEST_P(TerminalOnPty, MouseButtonsArriveWithTheirCells) {
+  const char* term = GetParam();
+  std::string kmous = Cap(term, "kmous");
+  if (kmous.empty()) GTEST_SKIP() << term << " reports no mouse";
+  OnPty pty(term);
+  ASSERT_TRUE(pty.ok());
+  auto report = [&](int b, int col, int row, bool release) {
+    if (kmous == "\x1b[<")  // SGR reports
+      return "\x1b[<" + std::to_string(b) + ";" + std::to_string(col + 1) + ";" +
+             std::to_string(row + 1) + (release ? "m" : "M");
+    std::string s = "\x1b[M";  // X10 reports
+    s += static_cast<char>(32 + (release ? 3 : b));
+    s += static_cast<char>(33 + col);
+    s += static_cast<char>(33 + row);
+    return s;
+  };
+  pty.Send(report(0, 32, 17, false));
+  EXPECT_EQ(pty.Read(1), (Bytes{'M', 1, 32, 17}));
+  pty.Send(report(0, 40, 18, true));
+  EXPECT_EQ(pty.Read(1), (Bytes{'M', 0, 40, 18}));
+  pty.Send(report(2, 0, 0, false));
+  EXPECT_EQ(pty.Read(1), (Bytes{'M', 2, 0, 0}));
+  pty.Send(report(2, 79, 24, true));
+  EXPECT_EQ(pty.Read(1), (Bytes{'M', 0, 79, 24}));
+  pty.Send("k");  // keys and clicks keep their order
+  EXPECT_EQ(pty.Read(1), Keys({'k'}));
+}
+
+TEST_P(TerminalOnPty, EndsOnSignalsGivingTheTerminalBack) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  std::string rmcup = Cap(term, "rmcup");
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    OnPty pty(term);
+    ASSERT_TRUE(pty.ok());
+    pty.Send("x");
+    ASSERT_EQ(pty.Read(1), Keys({'x'}));  // running and waiting
+    std::size_t before = pty.output().size();
+    EXPECT_EQ(pty.End(sig), 128 + sig) << term << " signal " << sig;
+    if (!rmcup.empty()) {
+      EXPECT_NE(pty.output().find(rmcup, before), std::string::npos) << term << " " << sig;
+    }
+  }
+}
+
+TEST_P(TerminalOnPty, BellGoesOutAtOnceAndDelayWaits) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  OnPty pty(term);
+  ASSERT_TRUE(pty.ok());
+  pty.Send("x");
+  ASSERT_EQ(pty.Read(1), Keys({'x'}));
+  std::size_t before = pty.output().size();
+  pty.Send("\x02");
+  ASSERT_EQ(pty.Read(1), Keys({2}));
+  EXPECT_TRUE(pty.WaitOutput(Cap(term, "bel"), before));
+
+  auto t0 = std::chrono::steady_clock::now();
+  pty.Send("\x04");
+  ASSERT_EQ(pty.Read(1), Keys({4}));
+  auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_GE(waited, std::chrono::milliseconds(150));
+}
+
+// Every byte of the grid goes out as a printable glyph: none reaches the
+// terminal as a control character.
+TEST_P(TerminalOnPty, GridBytesNeverReachTheTerminalAsControls) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  OnPty pty(term);
+  ASSERT_TRUE(pty.ok());
+  pty.Send("x");
+  ASSERT_EQ(pty.Read(1), Keys({'x'}));
+  std::size_t before = pty.output().size();
+  pty.Send("\x17y");  // Ctrl-W fills the grid; the wait for y shows it
+  ASSERT_EQ(pty.Read(2), Keys({23, 'y'}));
+  // Bytes 1..31, then the last of the 256 (255 shows as a no-break space).
+  const std::string low =
+      "\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B"
+      "\u263C\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F"
+      "\u2194\u25B2\u25BC";
+  ASSERT_TRUE(pty.WaitOutput(low, before)) << term;
+  ASSERT_TRUE(pty.WaitOutput("\u25A0\u00A0", before)) << term;
+  std::string out = pty.output().substr(before);
+  for (unsigned char c : out) {
+    bool control = (c >= 0x01 && c <= 0x07) || c == 0x0B || c == 0x0C || (c >= 0x10 && c <= 0x1A) ||
+                   (c >= 0x1C && c <= 0x1F) || c == 0x7F;
+    EXPECT_FALSE(control) << term << ": control byte " << int(c) << " sent";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOnPty,
+                         ::testing::Values("tmux-256color", "xterm-256color", "screen-256color",
+                                           "linux", "vt100"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           for (char& c : n)
+                             if (c == '-') c = '_';
+                           return n;
+                         });
+
+}  // namespace
