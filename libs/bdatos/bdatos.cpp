@@ -68,7 +68,10 @@ BDatos::BDatos()
       rError(1),
       A(nullptr),
       B(nullptr),
-      SlotsFichero(0) {}
+      SlotsFichero(0),
+      Copia(nullptr),
+      Cambiadas(nullptr),
+      SlotsCopia(0) {}
 
 BDatos::~BDatos() { CerrarReg(); }
 
@@ -336,6 +339,12 @@ int BDatos::ShortReg() {
 }
 
 // --------------------------------------------------------------- sorting
+//
+// When the file's slots fit in bdatos_io::sort_copy_limit bytes, a sort
+// reads them once into Copia, works there, and then writes back the index
+// entries it exchanged; otherwise each comparison reads its record from the
+// file and each exchange writes its two entries. Both take the same steps
+// and leave the same result.
 
 int BDatos::SortReg(int (*fcmp)(const void*, const void*)) {
   if (rError) return Falla(5);
@@ -353,14 +362,8 @@ int BDatos::SortReg(int (*fcmp)(const void*, const void*)) {
   return r;
 }
 
-// Hoare's partition around the record one place after the middle, held in
-// A. The smaller part is sorted by a recursive call and the larger one by
-// the next turn of the loop, so the depth stays below log2 of the range;
-// the parts are disjoint, so the records end as a left-then-right recursion
-// leaves them, and NRegActual is set to the position that recursion would
-// read last. A range whose record cannot be read stays as far as it got and
-// the others carry on; the result is 1 when any range failed.
-int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha) {
+int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda,
+                     int32_t derecha) {
   const bool propios = !A || !B;
   if (propios) {
     const size_t s = static_cast<size_t>(BDatosHeader.SizeReg);
@@ -373,7 +376,27 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
       return Falla(7);
     }
   }
+  const bool copia = !rError && !Copia && CargaCopia();
+  int r = OrdenaTramo(fcmp, izquierda, derecha);
+  if (copia && VuelcaCopia()) r = Falla(4);
+  if (copia) SueltaCopia();
+  if (propios) {
+    bdatos_io::release(A);
+    bdatos_io::release(B);
+    A = B = nullptr;
+  }
+  return r;
+}
 
+// Hoare's partition around the record one place after the middle, held in
+// A. The smaller part is sorted by a recursive call and the larger one by
+// the next turn of the loop, so the depth stays below log2 of the range;
+// the parts are disjoint, so the records end as a left-then-right recursion
+// leaves them, and NRegActual is set to the position that recursion would
+// read last. A range whose record cannot be read stays as far as it got and
+// the others carry on; the result is 1 when any range failed.
+int BDatos::OrdenaTramo(int (*fcmp)(const void*, const void*), int32_t izquierda,
+                        int32_t derecha) {
   int resultado = 0;
   bool ultima = true;  // this range holds the left-then-right recursion's last read
   int32_t final = NRegActual;
@@ -381,17 +404,16 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
     int32_t i = izquierda, j = derecha;
     BTree ei{}, ej{};
     const auto pivote = static_cast<int32_t>((int64_t{izquierda} + derecha) / 2 + 1);
-    bool ok = LeeOrden(A, pivote, &ei) == 0;
+    bool ok = LeeParaOrdenar(A, pivote, &ei) == 0;
     while (ok) {
-      ok = LeeOrden(B, i, &ei) == 0;
-      while (ok && i < derecha && fcmp(B, A) < 0) ok = LeeOrden(B, ++i, &ei) == 0;
+      ok = LeeParaOrdenar(B, i, &ei) == 0;
+      while (ok && i < derecha && fcmp(B, A) < 0) ok = LeeParaOrdenar(B, ++i, &ei) == 0;
       if (!ok) break;
-      ok = LeeOrden(B, j, &ej) == 0;
-      while (ok && j > izquierda && fcmp(A, B) < 0) ok = LeeOrden(B, --j, &ej) == 0;
+      ok = LeeParaOrdenar(B, j, &ej) == 0;
+      while (ok && j > izquierda && fcmp(A, B) < 0) ok = LeeParaOrdenar(B, --j, &ej) == 0;
       if (!ok) break;
       if (i <= j) {
-        // The entries as just read: nothing was written since.
-        if (i != j && (!EscribeEntrada(j, ei) || !EscribeEntrada(i, ej))) {
+        if (i != j && !Intercambia(i, j, ei, ej)) {
           ok = false;
           break;
         }
@@ -408,10 +430,10 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
     const bool izq = izquierda < j, der = i < derecha;
     if (izq && der) {
       if (int64_t{j} - izquierda < int64_t{derecha} - i) {
-        resultado |= SortRegi(fcmp, izquierda, j);
+        resultado |= OrdenaTramo(fcmp, izquierda, j);
         izquierda = i;
       } else {
-        resultado |= SortRegi(fcmp, i, derecha);
+        resultado |= OrdenaTramo(fcmp, i, derecha);
         if (ultima) final = NRegActual;
         ultima = false;
         derecha = j;
@@ -426,11 +448,74 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
     }
   }
   NRegActual = final;
-
-  if (propios) {
-    bdatos_io::release(A);
-    bdatos_io::release(B);
-    A = B = nullptr;
-  }
   return resultado;
+}
+
+// LeeReg for the sort, from the copy when there is one.
+int BDatos::LeeParaOrdenar(void* dato, int32_t pos, BTree* e) {
+  if (!Copia) return LeeOrden(dato, pos, e);
+  if (pos < 0 || pos >= BDatosHeader.NRegistros) return Falla(4);
+  NRegActual = pos;
+  const size_t slot = static_cast<size_t>(BDatosHeader.SizeReg) + sizeof(BTree);
+  if (pos >= SlotsCopia) return Falla(4);
+  std::memcpy(e, Copia + static_cast<size_t>(pos) * slot, sizeof *e);
+  if (e->code != kVivo || e->pos < 0 || e->pos >= SlotsCopia) return Falla(4);
+  std::memcpy(dato, Copia + static_cast<size_t>(e->pos) * slot + sizeof(BTree),
+              static_cast<size_t>(BDatosHeader.SizeReg));
+  return 0;
+}
+
+// Entries i and j as they were just read: the one of i goes to slot j and
+// the one of j to slot i.
+bool BDatos::Intercambia(int32_t i, int32_t j, const BTree& ei, const BTree& ej) {
+  if (!Copia) return EscribeEntrada(j, ei) && EscribeEntrada(i, ej);
+  const size_t slot = static_cast<size_t>(BDatosHeader.SizeReg) + sizeof(BTree);
+  std::memcpy(Copia + static_cast<size_t>(j) * slot, &ei, sizeof ei);
+  std::memcpy(Copia + static_cast<size_t>(i) * slot, &ej, sizeof ej);
+  Cambiadas[i] = Cambiadas[j] = 1;
+  return true;
+}
+
+bool BDatos::CargaCopia() {
+  const int32_t n = Limite();
+  if (n <= 0) return false;
+  const size_t slot = static_cast<size_t>(BDatosHeader.SizeReg) + sizeof(BTree);
+  if (static_cast<uint64_t>(n) * slot > bdatos_io::sort_copy_limit) return false;
+  Copia = static_cast<uint8_t*>(bdatos_io::alloc(static_cast<size_t>(n) * slot));
+  Cambiadas = static_cast<uint8_t*>(bdatos_io::alloc(static_cast<size_t>(n)));
+  if (Copia && Cambiadas &&
+      bdatos_io::read_at(handle_BDatos, Copia, static_cast<size_t>(n) * slot, Slot(0))) {
+    SlotsCopia = n;
+    return true;
+  }
+  SueltaCopia();
+  return false;
+}
+
+// Writes back the entries the sort exchanged; 1 when a write fails. Changed
+// entries close to each other go in one write together with the record
+// bytes between them, which the copy holds unchanged.
+int BDatos::VuelcaCopia() {
+  constexpr int64_t kHueco = 256;
+  const int64_t slot = BDatosHeader.SizeReg + int64_t{sizeof(BTree)};
+  for (int32_t k = 0; k < SlotsCopia; ++k) {
+    if (!Cambiadas[k]) continue;
+    int32_t fin = k;
+    for (int32_t m = k + 1; m < SlotsCopia && (m - fin) * slot - 5 <= kHueco; ++m)
+      if (Cambiadas[m]) fin = m;
+    const int64_t desde = k * slot;
+    const int64_t bytes = (fin - k) * slot + int64_t{sizeof(BTree)};
+    if (!bdatos_io::write_at(handle_BDatos, Copia + desde, static_cast<size_t>(bytes),
+                             Slot(0) + desde))
+      return 1;
+    k = fin;
+  }
+  return 0;
+}
+
+void BDatos::SueltaCopia() {
+  bdatos_io::release(Copia);
+  bdatos_io::release(Cambiadas);
+  Copia = Cambiadas = nullptr;
+  SlotsCopia = 0;
 }
