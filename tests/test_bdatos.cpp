@@ -349,7 +349,9 @@ struct InsertCase {
   const char* order;  // the logical order after inserting X into ABC
   int32_t current;
 };
-void PrintTo(const InsertCase& c, std::ostream* os) { *os << "pos " << c.pos << " ab " << int(c.ab); }
+void PrintTo(const InsertCase& c, std::ostream* os) {
+  *os << "pos " << c.pos << " ab " << int(c.ab);
+}
 
 class Insertion : public RecordFile, public ::testing::WithParamInterface<InsertCase> {};
 

@@ -108,7 +108,11 @@ struct Operation {
 
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
-      {"LeeReg", [](BDatos& db) { char r[4]; return db.LeeReg(r, 1); }},
+      {"LeeReg",
+       [](BDatos& db) {
+         char r[4];
+         return db.LeeReg(r, 1);
+       }},
       {"EscribeReg", [](BDatos& db) { return db.EscribeReg("XXXX", 1); }},
       {"InsReg reusing", [](BDatos& db) { return db.InsReg("XXXX", 0, 0); }},
       {"InsReg growing",
@@ -242,6 +246,7 @@ TEST_F(Mends, BuffersThatCannotBeAllocatedChangeNothing) {
       {"compaction record", 0, [](BDatos& db) { return db.ShortReg(); }},
       {"compaction index", 1, [](BDatos& db) { return db.ShortReg(); }},
       {"compaction owners", 2, [](BDatos& db) { return db.ShortReg(); }},
+      {"compaction plan", 3, [](BDatos& db) { return db.ShortReg(); }},
   };
   for (const Case& c : cases) {
     WriteFile("f", Sample());
@@ -300,8 +305,7 @@ TEST_F(Mends, FileStaysWithin32BitOffsets) {
 TEST_F(Mends, KilledProcessLosesNothingAcknowledged) {
   auto work = [](BDatos& db) {
     return db.InsReg("AAAA", 0, 1) | db.InsReg("CCCC", 1, 1) | db.InsReg("BBBB", 2, 1) |
-           db.EscribeReg("DDDD", 1) | db.DelReg(0) | db.SortReg(Compare4) |
-           db.InsReg("EEEE", 0, 0);
+           db.EscribeReg("DDDD", 1) | db.DelReg(0) | db.SortReg(Compare4) | db.InsReg("EEEE", 0, 0);
   };
   const int status = InChild([&] {
     BDatos db;
@@ -413,12 +417,24 @@ TEST_P(Damaged, RefusedWithoutWritingOutsideTheSlots) {
     char r[4] = {'X', 'X', 'X', 'X'};
     int result = -1;
     switch (s.op) {
-      case kRead: result = db.LeeReg(r, s.pos); break;
-      case kWrite: result = db.EscribeReg(r, s.pos); break;
-      case kInsert: result = db.InsReg(r, s.pos, 1); break;
-      case kDelete: result = db.DelReg(s.pos); break;
-      case kCompact: result = db.ShortReg(); break;
-      case kSort: result = db.SortReg(Compare4); break;
+      case kRead:
+        result = db.LeeReg(r, s.pos);
+        break;
+      case kWrite:
+        result = db.EscribeReg(r, s.pos);
+        break;
+      case kInsert:
+        result = db.InsReg(r, s.pos, 1);
+        break;
+      case kDelete:
+        result = db.DelReg(s.pos);
+        break;
+      case kCompact:
+        result = db.ShortReg();
+        break;
+      case kSort:
+        result = db.SortReg(Compare4);
+        break;
     }
     EXPECT_EQ(result, s.result);
     EXPECT_EQ(db.lError, s.error);

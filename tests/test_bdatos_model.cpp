@@ -21,9 +21,7 @@ struct Model {
   std::vector<int32_t> areas;
   std::vector<int32_t> free_areas;
   int32_t current = 0;
-  int32_t total() const {
-    return static_cast<int32_t>(records.size() + free_areas.size());
-  }
+  int32_t total() const { return static_cast<int32_t>(records.size() + free_areas.size()); }
 };
 
 class ModelBased : public BDatosTest {

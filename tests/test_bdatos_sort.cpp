@@ -119,9 +119,15 @@ Image RandomFile(std::mt19937& rng) {
   if (im.nreg > 0 && rng() % 5 == 0) {
     Entry& e = im.index[rng() % static_cast<uint32_t>(im.nreg)];
     switch (rng() % 3) {
-      case 0: e.code = 'X'; break;
-      case 1: e.pos = -1; break;
-      default: e.pos = im.ntotal + 3; break;
+      case 0:
+        e.code = 'X';
+        break;
+      case 1:
+        e.pos = -1;
+        break;
+      default:
+        e.pos = im.ntotal + 3;
+        break;
     }
   }
   return im;
@@ -243,7 +249,8 @@ std::vector<uint32_t> KillerKeys(int32_t n) {
     uint32_t x, y;
     std::memcpy(&x, a, 4);
     std::memcpy(&y, b, 4);
-    if (value[x] == gas_value && value[y] == gas_value) value[x == static_cast<uint32_t>(candidate) ? x : y] = solid++;
+    if (value[x] == gas_value && value[y] == gas_value)
+      value[x == static_cast<uint32_t>(candidate) ? x : y] = solid++;
     if (value[x] == gas_value)
       candidate = static_cast<int32_t>(x);
     else if (value[y] == gas_value)

@@ -288,8 +288,17 @@ int BDatos::DelReg(int32_t pos) {
 //
 // For each slot a from the top down to the live count, the entry that names
 // area a takes the area that slot a's entry names, and the record moves
-// there with it. The whole index is read once and checked to be a
-// permutation before anything is written.
+// there with it. The entry naming area a is searched for from slot a
+// downwards; each entry is read at most once. The moves are all planned, and
+// the entries they touch checked, before anything is written.
+
+namespace {
+struct Paso {
+  int32_t a;  // the area handed over
+  int32_t r;  // the slot whose entry named it
+  int32_t f;  // the area that entry takes instead
+};
+}  // namespace
 
 int BDatos::ShortReg() {
   if (rError) return Falla(5);
@@ -298,34 +307,51 @@ int BDatos::ShortReg() {
   if (T <= N) return 0;
   if (!CuentasSanas()) return Falla(4);
 
+  const auto t = static_cast<size_t>(T);
   void* buf = bdatos_io::alloc(static_cast<size_t>(BDatosHeader.SizeReg));
-  auto* idx = static_cast<BTree*>(bdatos_io::alloc(sizeof(BTree) * static_cast<size_t>(T)));
-  // dueno[a]: 1 + the slot whose entry names area a.
-  auto* dueno = static_cast<int32_t*>(bdatos_io::alloc(sizeof(int32_t) * static_cast<size_t>(T)));
+  auto* idx = static_cast<BTree*>(bdatos_io::alloc(sizeof(BTree) * t));
+  // dueno[a]: 1 + the slot whose entry names area a, among the entries read.
+  auto* dueno = static_cast<int32_t*>(bdatos_io::alloc(sizeof(int32_t) * t));
+  auto* plan = static_cast<Paso*>(bdatos_io::alloc(sizeof(Paso) * static_cast<size_t>(T - N)));
   auto termina = [&](int r) {
     bdatos_io::release(buf);
     bdatos_io::release(idx);
     bdatos_io::release(dueno);
+    bdatos_io::release(plan);
     return r;
   };
-  if (!buf || !idx || !dueno) return termina(Falla(7));
+  if (!buf || !idx || !dueno || !plan) return termina(Falla(7));
 
-  for (int32_t k = 0; k < T; ++k) {
-    if (!LeeEntrada(k, &idx[k])) return termina(Falla(4));
-    const int32_t p = idx[k].pos;
-    if (p < 0 || p >= T || dueno[p] != 0) return termina(Falla(4));
-    dueno[p] = k + 1;
-  }
-
+  int32_t leidos = T;  // entries leidos .. T - 1 have been read
+  auto lee = [&] {
+    --leidos;
+    if (!LeeEntrada(leidos, &idx[leidos])) return false;
+    const int32_t p = idx[leidos].pos;
+    if (p < 0 || p >= T || dueno[p] != 0) return false;  // not a permutation
+    dueno[p] = leidos + 1;
+    return true;
+  };
+  size_t pasos = 0;
   for (int32_t a = T - 1; a >= N; --a) {
-    const int32_t r = dueno[a] - 1;  // r <= a: slots 0..a name areas 0..a
-    if (r == a) continue;            // slot a names its own area: nothing moves
+    while (leidos > a)
+      if (!lee()) return termina(Falla(4));
+    while (dueno[a] == 0 && leidos > 0)
+      if (!lee()) return termina(Falla(4));
+    const int32_t r = dueno[a] - 1;
     const int32_t f = idx[a].pos;
-    if (!bdatos_io::read_at(handle_BDatos, buf, static_cast<size_t>(BDatosHeader.SizeReg), Area(a)))
-      return termina(Falla(4));
+    if (r < 0 || r > a || f > a) return termina(Falla(4));
+    if (r == a) continue;  // slot a names its own area: nothing moves
+    plan[pasos++] = {a, r, f};
     idx[r].pos = f;
     dueno[f] = r + 1;
-    if (!EscribeEntrada(r, idx[r]) || !EscribeArea(f, buf)) return termina(Falla(4));
+  }
+
+  const auto s = static_cast<size_t>(BDatosHeader.SizeReg);
+  for (size_t k = 0; k < pasos; ++k) {
+    const Paso& p = plan[k];
+    if (!bdatos_io::read_at(handle_BDatos, buf, s, Area(p.a)) ||
+        !EscribeEntrada(p.r, BTree{idx[p.r].code, p.f}) || !EscribeArea(p.f, buf))
+      return termina(Falla(4));
   }
 
   NRegActual = N - 1;
@@ -362,8 +388,7 @@ int BDatos::SortReg(int (*fcmp)(const void*, const void*)) {
   return r;
 }
 
-int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda,
-                     int32_t derecha) {
+int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha) {
   const bool propios = !A || !B;
   if (propios) {
     const size_t s = static_cast<size_t>(BDatosHeader.SizeReg);
@@ -395,8 +420,7 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda,
 // leaves them, and NRegActual is set to the position that recursion would
 // read last. A range whose record cannot be read stays as far as it got and
 // the others carry on; the result is 1 when any range failed.
-int BDatos::OrdenaTramo(int (*fcmp)(const void*, const void*), int32_t izquierda,
-                        int32_t derecha) {
+int BDatos::OrdenaTramo(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha) {
   int resultado = 0;
   bool ultima = true;  // this range holds the left-then-right recursion's last read
   int32_t final = NRegActual;
