@@ -5,8 +5,12 @@
 #include <string>
 
 #include "backend.h"
+#include "debug.h"
 
 namespace pc {
+
+debug::Hooks debug::hooks;
+
 namespace {
 
 Cell g_grid[kRows][kCols];
@@ -17,6 +21,7 @@ Cursor g_cursor = Cursor::Underline;
 uint8_t Attr() { return static_cast<uint8_t>((g_bg << 4) | g_fg); }
 
 void Scroll() {
+  if (debug::hooks.scroll) debug::hooks.scroll();
   std::memmove(&g_grid[0][0], &g_grid[1][0], sizeof(Cell) * kCols * (kRows - 1));
   for (int x = 0; x < kCols; ++x) g_grid[kRows - 1][x] = Cell{' ', Attr()};
 }
@@ -33,7 +38,10 @@ int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 }  // namespace
 
 void gotoxy(int x, int y) {
-  if (x < 1 || x > kCols || y < 1 || y > kRows) return;
+  if (x < 1 || x > kCols || y < 1 || y > kRows) {
+    if (debug::hooks.goto_outside) debug::hooks.goto_outside(x, y);
+    return;
+  }
   g_x = x;
   g_y = y;
 }
@@ -46,12 +54,14 @@ void set_cursor(Cursor c) { g_cursor = c; }
 Cursor cursor_shape() { return g_cursor; }
 
 void clrscr() {
+  if (debug::hooks.clear) debug::hooks.clear();
   for (auto& row : g_grid)
     for (auto& c : row) c = Cell{' ', Attr()};
   g_x = g_y = 1;
 }
 
 void putch_glyph(uint8_t c) {
+  if (debug::hooks.cell) debug::hooks.cell(g_x, g_y);
   g_grid[g_y - 1][g_x - 1] = Cell{c, Attr()};
   if (++g_x > kCols) {
     g_x = 1;
@@ -86,11 +96,13 @@ void cprintf(const char* fmt, ...) {
 Cell cell(int x, int y) { return g_grid[Clamp(y, 1, kRows) - 1][Clamp(x, 1, kCols) - 1]; }
 
 void save_rect(int left, int top, int right, int bottom, Cell* out) {
+  if (debug::hooks.saved) debug::hooks.saved(left, top, right, bottom);
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x) *out++ = g_grid[y - 1][x - 1];
 }
 
 void restore_rect(int left, int top, int right, int bottom, const Cell* in) {
+  if (debug::hooks.restored) debug::hooks.restored(left, top, right, bottom);
   for (int y = top; y <= bottom; ++y)
     for (int x = left; x <= right; ++x) g_grid[y - 1][x - 1] = *in++;
 }
