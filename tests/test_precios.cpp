@@ -224,9 +224,9 @@ TEST_P(Edicion, StoresTheTypedValueAndWritesTheRecordBack) {
   const auto v = Lee();
   ASSERT_EQ(v.size(), 1u);
   EXPECT_STREQ(v[0].Articulo, c.esperado.Articulo);
-  EXPECT_EQ(v[0].Precio, c.esperado.Precio);
+  EXPECT_EQ(+v[0].Precio, +c.esperado.Precio);
   EXPECT_STREQ(v[0].Ubicacion, c.esperado.Ubicacion);
-  EXPECT_EQ(v[0].PrecioArt, c.esperado.PrecioArt);
+  EXPECT_EQ(+v[0].PrecioArt, +c.esperado.PrecioArt);
   EXPECT_EQ(Row(6, c.x, static_cast<int>(c.celda.size())), c.celda);
 }
 
@@ -328,7 +328,7 @@ TEST_F(Precios, DeletingTheOnlyArticleLeavesOneBlankOneInItsSlot) {
   const auto v = Lee();
   ASSERT_EQ(v.size(), 1u);
   EXPECT_STREQ(v[0].Articulo, "");
-  EXPECT_EQ(v[0].Precio, 0);
+  EXPECT_EQ(+v[0].Precio, 0);
   EXPECT_EQ(ReadFile(kFichero).size(), 245u + kSlot);
   EXPECT_EQ(Row(6, 45, 11), "          0");
 }
@@ -401,7 +401,7 @@ TEST_F(Precios, SearchFindsAnArticleBeyondRecord32767) {
   EXPECT_EQ(Row(6, 2, 42), std::string(36, ' ') + "Ultimo");
   EXPECT_EQ(Row(7, 2, 42), std::string(33, ' ') + "Art 39001");
   EXPECT_EQ(Cursor(), std::make_pair(0, 0));
-  EXPECT_EQ(SPrecios.Precio, 39000);
+  EXPECT_EQ(+SPrecios.Precio, 39000);
 }
 
 // ------------------------------------------------------------- ordering

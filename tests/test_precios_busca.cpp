@@ -231,9 +231,9 @@ TEST_P(Criterio, KeepsOnlyTheFieldEditedLast) {
   c.teclas();
   EXPECT_EQ(ObtenMatchPrecios(&m), c.resultado);
   EXPECT_STREQ(m.Articulo, c.patron.Articulo);
-  EXPECT_EQ(m.Precio, c.patron.Precio);
+  EXPECT_EQ(+m.Precio, +c.patron.Precio);
   EXPECT_STREQ(m.Ubicacion, c.patron.Ubicacion);
-  EXPECT_EQ(m.PrecioArt, 0);
+  EXPECT_EQ(+m.PrecioArt, 0);
   EXPECT_EQ(script::steps_left(), 0);
 }
 
