@@ -15,6 +15,11 @@ need_file /usr/include/ncursesw/ncurses.h libncurses-dev
 need_file /usr/include/gtest/gtest.h libgtest-dev
 need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
 need_file /usr/include/sqlite3.h libsqlite3-dev
+# The sanitizer build and the fuzz targets: clang with its runtimes.
+need_glob() { compgen -G "$1" >/dev/null || missing+=("$2"); }
+need_cmd clang++ clang
+need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-dev
+need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a' libclang-rt-dev
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 

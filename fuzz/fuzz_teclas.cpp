@@ -1,0 +1,173 @@
+// The terminal's input decoding: arbitrary bytes, as a terminal would send
+// them, go through ncurses (on a pipe, with the terminal description the
+// input selects) and the key decoder, as the terminal back-end drains them;
+// or the decoder alone gets arbitrary inputs as wget_wch could return them.
+// What comes out must be whole PC keys: plain bytes other than 0, and
+// extended keys as 0 and a scan code, so that a reader needs no more than
+// its one key of put-back; each input makes at most a few bytes, and the
+// decoder holds nothing back once the input goes quiet.
+#define NCURSES_WIDECHAR 1
+#define NCURSES_NOMACROS 1
+#include <curses.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "terminal_keys.h"
+
+namespace {
+
+[[noreturn]] void Hallazgo(const char* que) {
+  std::fprintf(stderr, "fuzz_teclas: %s\n", que);
+  std::abort();
+}
+
+// The bytes are a sequence of whole keys: every 0 is followed by a scan
+// code, and that scan code is not 0.
+void CompruebaTeclas(const std::vector<uint8_t>& out) {
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != 0) continue;
+    if (i + 1 >= out.size()) Hallazgo("an extended key cut after its 0");
+    if (out[i + 1] == 0) Hallazgo("an extended key with scan code 0");
+    ++i;
+  }
+}
+
+// What one input may add: Escape or Alt-O held back, then an extended key.
+constexpr size_t kMaxPorEntrada = 4;
+
+void Alimenta(pc::terminal::KeyDecoder& d, bool fkey, int code, std::vector<uint8_t>& out) {
+  const size_t antes = out.size();
+  d.feed(fkey, code, out);
+  if (out.size() - antes > kMaxPorEntrada) Hallazgo("one input made too many bytes");
+}
+
+void Calla(pc::terminal::KeyDecoder& d, std::vector<uint8_t>& out) {
+  d.idle(out);
+  const size_t tras = out.size();
+  d.idle(out);
+  if (out.size() != tras) Hallazgo("the decoder held something back after going quiet");
+}
+
+// Decoder alone: each input is a character (7-bit or any code point), a
+// function key code, or a pause.
+void SoloDecodificador(const uint8_t* p, size_t n) {
+  pc::terminal::KeyDecoder d;
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < n;) {
+    const uint8_t b = p[i++];
+    auto sig = [&] { return i < n ? p[i++] : uint8_t{0}; };
+    if (b < 0x80) {
+      Alimenta(d, false, b, out);
+    } else if (b < 0xC0) {
+      Alimenta(d, true, KEY_MIN + ((b & 0x3F) << 8 | sig()) % (KEY_MAX - KEY_MIN + 1), out);
+    } else if (b < 0xE0) {
+      const int cp = (b & 0x1F) << 16 | sig() << 8 | sig();
+      Alimenta(d, false, cp, out);
+    } else if (b < 0xF0) {
+      Calla(d, out);
+    } else {
+      const int code = static_cast<int>(uint32_t{sig()} | uint32_t{sig()} << 8 |
+                                        uint32_t{sig()} << 16 | uint32_t{sig()} << 24);
+      // A character is a code point, as wget_wch builds it from the
+      // locale's multibyte sequences; a function key code may be anything.
+      if (b & 1)
+        Alimenta(d, true, code, out);
+      else
+        Alimenta(d, false, static_cast<int>(static_cast<uint32_t>(code) % 0x110000), out);
+    }
+  }
+  Calla(d, out);
+  CompruebaTeclas(out);
+}
+
+// ncurses reading a pipe: one screen per terminal description, kept for the
+// whole run, whose input descriptor takes a new pipe holding each input.
+// The mouse stays off: ncurses reads a mouse report to its end with
+// blocking reads, so a report cut short by the end of the pipe would never
+// return.
+const char* const kTerminales[] = {"xterm-256color", "xterm", "screen", "linux", "vt100"};
+constexpr int kNTerminales = sizeof kTerminales / sizeof *kTerminales;
+
+struct Pantalla {
+  bool probada = false;
+  SCREEN* s = nullptr;
+  int fd = -1;  // the descriptor ncurses reads
+};
+Pantalla g_pantallas[kNTerminales];
+FILE* g_nulo = nullptr;
+
+Pantalla* Abre(int t) {
+  Pantalla& p = g_pantallas[t];
+  if (p.probada) return p.s ? &p : nullptr;
+  p.probada = true;
+  if (!g_nulo) {
+    std::setlocale(LC_ALL, "C.UTF-8");
+    g_nulo = std::fopen("/dev/null", "w");
+  }
+  int fds[2];
+  if (pipe(fds) != 0) Hallazgo("no pipe");
+  close(fds[1]);
+  p.fd = fds[0];
+  p.s = newterm(kTerminales[t], g_nulo, fdopen(p.fd, "r"));
+  if (!p.s) return nullptr;  // no such description on this machine
+  set_term(p.s);
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(0);  // everything sent is already in the pipe
+  return &p;
+}
+
+// As the terminal back-end drains its input.
+void PorNcurses(int t, const uint8_t* p, size_t n) {
+  Pantalla* pa = Abre(t);
+  if (!pa) return;
+  set_term(pa->s);
+  if (n > 4096) n = 4096;  // what the pipe takes at once
+  int fds[2];
+  if (pipe(fds) != 0) Hallazgo("no pipe");
+  if (n > 0 && write(fds[1], p, n) != static_cast<ssize_t>(n)) Hallazgo("pipe full");
+  close(fds[1]);
+  if (dup2(fds[0], pa->fd) < 0) Hallazgo("no dup2");
+  close(fds[0]);
+
+  pc::terminal::KeyDecoder d;
+  std::vector<uint8_t> out;
+  wint_t ch;
+  int r;
+  size_t entradas = 0;
+  while ((r = wget_wch(stdscr, &ch)) != ERR) {
+    if (++entradas > n + 1) Hallazgo("more inputs than bytes");
+    const bool fkey = r == KEY_CODE_YES;
+    const int code = static_cast<int>(ch);
+    if (!(fkey && (code == KEY_RESIZE || code == KEY_MOUSE))) Alimenta(d, fkey, code, out);
+  }
+  Calla(d, out);
+  CompruebaTeclas(out);
+  if (std::getenv("FUZZ_TECLAS_ECO")) {
+    for (uint8_t b : out) std::fprintf(stderr, "%d ", b);
+    std::fprintf(stderr, "\n");
+  }
+  flushinp();  // a multibyte character cut short stays behind otherwise
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const uint8_t modo = data[0];
+  if (modo & 0x80)
+    SoloDecodificador(data + 1, size - 1);
+  else
+    PorNcurses(modo % kNTerminales, data + 1, size - 1);
+  return 0;
+}

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzz targets into fuzz/corpus/<target>/."""
+import os
+import struct
+
+AQUI = os.path.dirname(os.path.abspath(__file__))
+
+
+def escribe(target, nombre, datos):
+    d = os.path.join(AQUI, "corpus", target)
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, nombre), "wb") as f:
+        f.write(bytes(datos))
+
+
+def fichero(tamano, registros, libres=0):
+    """A sound record file: the live records in order, then free slots."""
+    total = len(registros) + libres
+    h = bytearray(245)
+    h[0:13] = b"BDatos::KW::\0"
+    h[13] = 0x1A
+    h[14] = 1
+    h[233:245] = struct.pack("<iii", len(registros), total, tamano)
+    out = bytearray(h)
+    for k in range(total):
+        code = 0x20 if k < len(registros) else 0x2A
+        out += bytes([code]) + struct.pack("<i", k)
+        r = registros[k] if k < len(registros) else bytes(tamano)
+        out += r[:tamano].ljust(tamano, b"\0")
+    return out
+
+
+# ---- fuzz_bdatos: mode byte (record size = mode % 3; 4: built sound file;
+# 8: no file), the file, then operations.
+OPS = [0x02, 0x05, 0x10,  # insert
+       0x02, 0x04, 0x7E,
+       0x00, 0x00,        # read
+       0x01, 0x01, 0x33,  # rewrite
+       0x03, 0x00,        # delete
+       0x05,              # sort
+       0x06, 0x00, 0x7D,  # sort a range
+       0x04,              # compaction
+       0x07,              # close and open
+       0x08, 0x41,        # user data
+       0x09]
+for i, tam in enumerate((38, 69, 1516)):
+    escribe("fuzz_bdatos", f"vacio_{tam}", [8 + i] + OPS)
+    escribe("fuzz_bdatos", f"construido_{tam}", [4 + i, 20, 3, 7, 0x30] + OPS)
+    regs = [bytes([0x40 + k]) * tam for k in range(3)]
+    f = fichero(tam, regs, libres=1)
+    escribe("fuzz_bdatos", f"crudo_{tam}", [i, len(f) & 0xFF, len(f) >> 8] + list(f) + OPS)
+    escribe("fuzz_bdatos", f"fallos_{tam}", [4 + i, 6, 2, 1, 0x10, 0x82, 3, 0x05, 0x83, 1, 0x01,
+                                             0x84, 2, 0x07] + OPS)
+bad = fichero(38, [b"A" * 38, b"B" * 38])
+bad[245 + 1:245 + 5] = struct.pack("<i", 1)  # two entries name area 1
+escribe("fuzz_bdatos", "indice_roto_38", [0, len(bad) & 0xFF, len(bad) >> 8] + list(bad) + OPS)
+
+# ---- fuzz_teclas: mode byte (bit 7: decoder alone; else terminal % 5 of
+# xterm-256color, xterm, screen, linux, vt100), then bytes.
+xterm = (b"\x1bOA\x1bOB\x1bOC\x1bOD\x1b[5~\x1b[6~\x1b[2~\x1b[3~\x1bOH\x1bOF\x1b[Z"
+         b"\x1bOP\x1b[15~\x1b[24~\x1bm\x1bA\x1b1\x1b\x1b[1;3P\xc3\xb1\xc3\xa1abc\r\t\x7f\x08")
+escribe("fuzz_teclas", "xterm256", b"\x00" + xterm)
+escribe("fuzz_teclas", "xterm", b"\x01" + xterm)
+escribe("fuzz_teclas", "screen", b"\x02" + xterm + b"\x1b[1~\x1b[4~")
+escribe("fuzz_teclas", "linux", b"\x03\x1b[A\x1b[B\x1b[[A\x1b[[E\x1b[1~\x1b[4~\x1b[5~")
+escribe("fuzz_teclas", "vt100", b"\x04\x1bOA\x1bOP\x1bOQ\x1b[1;5A\x1b")
+escribe("fuzz_teclas", "decodificador",
+        b"\x80" + b"\x1b" + b"m" + b"\x81\x03" + b"\xc0\x00\xf1" + b"\xe0" + b"\x1b[1;5A" +
+        b"\x1bO" + b"\xe0" + b"\xf1\x09\x01\x00\x00" + b"\xf0\x41\x00\x00\x00")
+
+# ---- fuzz_pantallas: book (% 3: members, price list, expenses; bit 2: no
+# mouse), records (% 40), seed, then steps: 0x00-0x3F plain keys, 0x40-0x7F
+# extended keys, 0x80-0x9F Alt with a letter, 0xA0-0xBF clicks, 0xC0-0xDF
+# mouse presses, 0xE0-0xFF keys typed ahead.
+TECLA = lambda i: i            # index into the plain keys
+EXT = lambda i: 0x40 + i       # index into the scan codes
+ALT = lambda letra: 0x80 + (ord(letra) - ord("A"))
+CLIC = lambda i: 0xA0 + i
+ENTER, ESC, TAB, BKSP = 18, 19, 17, 16
+ARRIBA, ABAJO, IZQ, DER, REPAG, AVPAG, INICIO, FIN, INS, SUPR = range(10)
+for libro, n in ((0, 15), (1, 25), (2, 30)):
+    base = [libro, n, 7]
+    escribe("fuzz_pantallas", f"mover_{libro}",
+            base + [EXT(ABAJO)] * 5 + [EXT(AVPAG), EXT(FIN), EXT(REPAG), EXT(INICIO), EXT(DER),
+                                        EXT(IZQ), TECLA(0), TECLA(1), ENTER, TAB, TECLA(5),
+                                        BKSP, ESC])
+    escribe("fuzz_pantallas", f"insertar_borrar_{libro}",
+            base + [ALT("I"), ALT("I"), TECLA(6), TECLA(7), ENTER, ALT("E"), ALT("A"), ALT("B"),
+                    ALT("A"), EXT(SUPR), EXT(INS)])
+    escribe("fuzz_pantallas", f"ordenar_{libro}",
+            base + [ALT("O"), TECLA(1), ALT("R"), TECLA(2), ALT("O"), ESC])
+    escribe("fuzz_pantallas", f"raton_{libro}",
+            [libro, n, 9] + [CLIC(i) for i in range(0, 25)] + [0xC1, 0xC0])
+escribe("fuzz_pantallas", "socios_compras",
+        [0, 6, 3, ALT("C"), ALT("I"), TECLA(2), ENTER, TECLA(3), ENTER, ALT("R"), TECLA(1),
+         ALT("S"), ENTER, ALT("C"), ALT("B"), TECLA(1), ENTER, ALT("A"), EXT(SUPR), EXT(INS)])
+escribe("fuzz_pantallas", "precios_buscar",
+        [1, 20, 5, 0xE1, 6, 0x41, ALT("A"), 0xE0, 6, EXT(INS), EXT(SUPR)])
+escribe("fuzz_pantallas", "gastos_rastreo", [2, 20, 5, ALT("G"), TECLA(1), ENTER, ESC, ALT("P")])
+escribe("fuzz_pantallas", "sin_raton", [4, 5, 1, EXT(ABAJO), ALT("I"), ALT("E"), ALT("C"), ALT("M")])
