@@ -4,6 +4,7 @@
 // result, the counts, the file's invariants and every record's bytes.
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +61,17 @@ ssize_t PwriteConFallo(int fd, const void* buf, size_t n, off_t off) {
 int SinSync(int) { return 0; }
 
 std::string g_fichero;
+int g_lector = -1;  // the file, open for reading by the checks
+
+// The file's bytes through the checks' own descriptor.
+std::vector<uint8_t> Contenido() {
+  struct stat st;
+  if (::fstat(g_lector, &st) != 0 || st.st_size <= 0) return {};
+  std::vector<uint8_t> v(static_cast<size_t>(st.st_size));
+  const ssize_t n = ::pread(g_lector, v.data(), v.size(), 0);
+  v.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return v;
+}
 
 void Prepara() {
   if (!g_fichero.empty()) return;
@@ -116,7 +128,7 @@ struct Modelo {
 
 // Reads the file; when it is sound, the model takes its records.
 bool Sincroniza(Modelo& m, int32_t S) {
-  const std::vector<uint8_t> f = libro::LeeFichero(g_fichero);
+  const std::vector<uint8_t> f = Contenido();
   const libro::Estado e = libro::Examina(f, S);
   m.conocido = e.sana;
   if (!e.sana) return false;
@@ -129,7 +141,7 @@ bool Sincroniza(Modelo& m, int32_t S) {
 
 // The file against the model: sound, the same counts, the same records.
 void Coteja(const Modelo& m, BDatos& bd, int32_t S) {
-  const std::vector<uint8_t> f = libro::LeeFichero(g_fichero);
+  const std::vector<uint8_t> f = Contenido();
   const libro::Estado e = libro::Examina(f, S);
   if (!e.sana) Hallazgo(("the file is no longer sound: " + e.motivo).c_str());
   COMPRUEBA(e.N == static_cast<int32_t>(m.regs.size()));
@@ -187,6 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Modelo m;
   BDatos bd;
   const bool abierto = bd.AbrirReg(g_fichero.c_str(), S) == 0;
+  if (g_lector >= 0) ::close(g_lector);
+  g_lector = ::open(g_fichero.c_str(), O_RDONLY | O_CLOEXEC);
   if (!abierto) {
     // Refused: only a header of another size or version, or a header cut
     // short, may be refused, and the file stays as it was.
@@ -340,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   bd.CerrarReg();
   if (m.conocido) {
-    const libro::Estado e = libro::Examina(libro::LeeFichero(g_fichero), S);
+    const libro::Estado e = libro::Examina(Contenido(), S);
     if (!e.sana) Hallazgo(("closing left the file unsound: " + e.motivo).c_str());
   }
   return 0;
