@@ -1,0 +1,340 @@
+// Resource faults: a read-only folder, a read-only book, a full disk during
+// an insertion and during the roll-over. Each runs the program's code in a
+// child process (as an unprivileged user when the tests run as root, since
+// root writes past permissions); the child ends with an error report, and
+// afterwards every book is byte for byte as it was, or consistent.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../fuzz/libro.h"
+#include "script.h"
+#include "support.h"
+#include "torvenia.h"
+
+namespace {
+
+using testing_support::InTempDir;
+namespace fs = std::filesystem;
+namespace script = pc::script;
+
+constexpr uid_t kNadie = 65534;  // nobody
+
+// What the child left: its exit status and its last screen.
+struct Fin {
+  int estado = -1;  // exit status, or -1 when it did not exit
+  std::string pantalla;
+};
+
+int g_tuberia = -1;
+// The rows one after the other, as a text wraps across them.
+void VuelcaPantalla() {
+  std::string s;
+  for (int y = 1; y <= pc::kRows; ++y) s += pc::text_at(1, y, pc::kCols);
+  ssize_t n = ::write(g_tuberia, s.data(), s.size());
+  (void)n;
+}
+
+struct Limites {
+  bool sinPrivilegios = false;  // run as nobody when root
+  long bytes = -1;              // largest file the child may write; -1 none
+};
+
+// Runs `f` in a child process under the given limits.
+Fin EnHijo(const std::function<void()>& f, Limites lim) {
+  int p[2];
+  if (::pipe(p) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(p[0]);
+    g_tuberia = p[1];
+    std::atexit(VuelcaPantalla);
+    if (lim.sinPrivilegios && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kNadie) != 0 || ::setuid(kNadie) != 0)
+        ::_exit(120);
+    }
+    if (lim.bytes >= 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit r{static_cast<rlim_t>(lim.bytes), static_cast<rlim_t>(lim.bytes)};
+      ::setrlimit(RLIMIT_FSIZE, &r);
+    }
+    try {
+      f();
+    } catch (const script::Ended&) {
+      std::exit(99);  // it went on waiting: the script is used up
+    }
+    std::exit(0);
+  }
+  ::close(p[1]);
+  Fin fin;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(p[0], buf, sizeof buf)) > 0) fin.pantalla.append(buf, static_cast<size_t>(n));
+  ::close(p[0]);
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  if (WIFEXITED(st)) fin.estado = WEXITSTATUS(st);
+  return fin;
+}
+
+std::set<std::string> Ficheros() {
+  std::set<std::string> s;
+  for (const auto& e : fs::directory_iterator(".")) s.insert(e.path().filename().string());
+  return s;
+}
+
+INFO_SOCIOS Socio(int n) {
+  INFO_SOCIOS s{};
+  s.NSocio = n;
+  std::snprintf(s.Nombre, sizeof s.Nombre, "Nombre%d", n);
+  std::snprintf(s.Apellido, sizeof s.Apellido, "Apellido%d", n);
+  s.NCompras = 3;
+  s.CSocios[0] = ComprasSocios{1, 2, 300};
+  s.CSocios[1] = ComprasSocios{5, 6, 700};
+  return s;
+}
+INFO_ARTICULOS Articulo(int n) {
+  INFO_ARTICULOS a{};
+  std::snprintf(a.Articulo, sizeof a.Articulo, "Articulo %d", n);
+  a.Precio = 100 * n;
+  a.PrecioArt = 90 * n;
+  return a;
+}
+INFO_PRECIOS Gasto(int n) {
+  INFO_PRECIOS g{};
+  g.Fecha = date{26, 3, 4};
+  std::snprintf(g.Articulo, sizeof g.Articulo, "Compra %d", n);
+  g.Proveedor = static_cast<int16_t>(n % 3);
+  g.Precio = 10 * n;
+  g.Cantidades = 2;
+  return g;
+}
+
+// A sound book of `n` records, none free.
+template <class R>
+std::vector<uint8_t> Libro(const char* nombre, int n, R (*hace)(int)) {
+  const std::vector<uint8_t> f = libro::Construye(sizeof(R), n, 0, [&](int32_t k, uint8_t* r) {
+    const R x = hace(k + 1);
+    std::memcpy(r, &x, sizeof x);
+  });
+  EXPECT_TRUE(libro::EscribeFichero(nombre, f.data(), f.size()));
+  return f;
+}
+
+// The three books' screens, each entered from the menu's state.
+struct Pantalla {
+  const char* nombre;
+  const char* fichero;
+  int32_t tamano;
+  std::vector<uint8_t> (*crea)(int n);
+  void (*corre)();
+};
+const Pantalla kPantallas[] = {
+    {"members", "Socios.026", sizeof(INFO_SOCIOS),
+     [](int n) { return Libro("Socios.026", n, Socio); }, GestionSocios},
+    {"price_list", "Articulo.dbf", sizeof(INFO_ARTICULOS),
+     [](int n) { return Libro("Articulo.dbf", n, Articulo); }, ListaPrecios},
+    {"expenses", "GastosI.026", sizeof(INFO_PRECIOS),
+     [](int n) { return Libro("GastosI.026", n, Gasto); }, GastosInternos},
+};
+
+class Fiabilidad : public InTempDir, public ::testing::WithParamInterface<Pantalla> {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    RATON = 0;
+    AnoActual = 26;
+  }
+  void TearDown() override {
+    ::chmod(".", 0700);
+    for (const auto& e : fs::directory_iterator(".")) ::chmod(e.path().c_str(), 0600);
+    InTempDir::TearDown();
+  }
+};
+
+bool Dice(const Fin& f, const char* texto) { return f.pantalla.find(texto) != std::string::npos; }
+
+// ------------------------------------------------------ read-only folder
+
+TEST_P(Fiabilidad, ReadOnlyFolderWithoutTheBookEndsWithErrorAbriendo) {
+  const Pantalla& p = GetParam();
+  ::chmod(".", 0555);
+  script::alt('M');
+  const Fin fin = EnHijo(p.corre, {.sinPrivilegios = true});
+  EXPECT_EQ(fin.estado, 1);
+  EXPECT_TRUE(Dice(fin, "Se produjo un codigo de error 1")) << fin.pantalla;
+  EXPECT_TRUE(Dice(fin, "Error abriendo")) << fin.pantalla;
+  EXPECT_TRUE(Ficheros().empty());
+}
+
+TEST_P(Fiabilidad, ReadOnlyFolderWithItsBookEndsWithErrorAbriendoAndKeepsTheBook) {
+  const Pantalla& p = GetParam();
+  const std::vector<uint8_t> antes = p.crea(5);
+  ::chmod(p.fichero, 0444);
+  ::chmod(".", 0555);
+  script::alt('M');
+  const Fin fin = EnHijo(p.corre, {.sinPrivilegios = true});
+  EXPECT_EQ(fin.estado, 1);
+  EXPECT_TRUE(Dice(fin, "Error abriendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{p.fichero});
+}
+
+// -------------------------------------------------------- read-only book
+
+TEST_P(Fiabilidad, ReadOnlyBookEndsWithErrorAbriendoAndIsNeitherChangedNorReplaced) {
+  const Pantalla& p = GetParam();
+  const std::vector<uint8_t> antes = p.crea(5);
+  ::chmod(p.fichero, 0444);
+  ::chmod(".", 0777);
+  script::alt('M');
+  const Fin fin = EnHijo(p.corre, {.sinPrivilegios = true});
+  EXPECT_EQ(fin.estado, 1);
+  EXPECT_TRUE(Dice(fin, "Error abriendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{p.fichero});
+}
+
+// ------------------------------------------------------------ full disk
+
+// The book after a failed insertion: sound, with the records it had, in
+// their order, and their bytes unchanged. A partial slot past the last one
+// the header counts may stay (the record file ignores it); nothing else.
+void CompruebaIntacto(const Pantalla& p, const std::vector<uint8_t>& antes) {
+  std::vector<uint8_t> f = libro::LeeFichero(p.fichero);
+  ASSERT_GE(f.size(), antes.size());
+  EXPECT_LT(f.size(), antes.size() + p.tamano + 5) << "more than one partial slot";
+  const libro::Estado ea = libro::Examina(antes, p.tamano);
+  f.resize(antes.size());
+  const libro::Estado e = libro::Examina(f, p.tamano);
+  ASSERT_TRUE(e.sana) << e.motivo;
+  ASSERT_EQ(e.N, ea.N);
+  for (int32_t n = 0; n < e.N; ++n)
+    EXPECT_EQ(std::memcmp(e.Registro(f, n), ea.Registro(antes, n), p.tamano), 0) << "record " << n;
+}
+
+// The limits tried: at the end of the file (nothing of the new slot fits),
+// 3 bytes into the new index entry, and 10 bytes into the new record area.
+const long kMargenes[] = {0, 3, 15};
+
+TEST_P(Fiabilidad, FullDiskWhenAppendingEndsWithErrorInsertandoAndKeepsTheBook) {
+  const Pantalla& p = GetParam();
+  for (long margen : kMargenes) {
+    SCOPED_TRACE("margin " + std::to_string(margen));
+    const std::vector<uint8_t> antes = p.crea(3);
+    script::start(pc::Date{2026, 12, 21}, false);
+    script::ext(pc::key::kEnd);  // the last record: the new one goes at the end
+    script::alt('I');
+    script::alt('M');
+    const Fin fin = EnHijo(p.corre, {.bytes = static_cast<long>(antes.size()) + margen});
+    EXPECT_EQ(fin.estado, 2);
+    EXPECT_TRUE(Dice(fin, "Error insertando")) << fin.pantalla;
+    CompruebaIntacto(p, antes);
+  }
+}
+
+// An insertion after the first record moves index entries before it writes
+// the new record; the disk fills at that last write. Disabled until the
+// record file extends the file before it moves any entry: today the moved
+// entries stay, the last record's entry ends past the live count and the new
+// entry names an area the file does not hold.
+TEST_P(Fiabilidad, DISABLED_FullDiskWhenInsertingInTheMiddleKeepsTheBookConsistent) {
+  const Pantalla& p = GetParam();
+  for (long margen : kMargenes) {
+    SCOPED_TRACE("margin " + std::to_string(margen));
+    const std::vector<uint8_t> antes = p.crea(3);
+    script::start(pc::Date{2026, 12, 21}, false);
+    script::alt('I');  // after record 0
+    script::alt('M');
+    const Fin fin = EnHijo(p.corre, {.bytes = static_cast<long>(antes.size()) + margen});
+    EXPECT_EQ(fin.estado, 2);
+    EXPECT_TRUE(Dice(fin, "Error insertando")) << fin.pantalla;
+    CompruebaIntacto(p, antes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Libros, Fiabilidad, ::testing::ValuesIn(kPantallas),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+// -------------------------------------------------------------- roll-over
+
+class PasoDeAno : public InTempDir {
+ protected:
+  void SetUp() override {
+    InTempDir::SetUp();
+    RATON = 0;
+    AnoActual = 26;
+  }
+  void TearDown() override {
+    ::chmod(".", 0700);
+    InTempDir::TearDown();
+  }
+  // The dialog with year 27 typed and the roll-over accepted.
+  static void Pasa() {
+    script::key(pc::key::kBackspace);
+    script::text("7\r");
+    script::alt('A');
+    PideAnoActual();
+  }
+};
+
+struct CasoAno {
+  const char* nombre;
+  long bytes;  // file size limit in the child
+  int estado;
+  const char* texto;
+};
+
+class PasoDeAnoLleno : public PasoDeAno, public ::testing::WithParamInterface<CasoAno> {};
+
+TEST_P(PasoDeAnoLleno, EndsWithItsErrorAndLeavesNoNewYear) {
+  const CasoAno& c = GetParam();
+  const std::vector<uint8_t> antes = Libro("Socios.026", 20, Socio);
+  const Fin fin = EnHijo(Pasa, {.bytes = c.bytes});
+  EXPECT_EQ(fin.estado, c.estado);
+  EXPECT_TRUE(Dice(fin, c.texto)) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero("Socios.026"), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, PasoDeAnoLleno,
+                         ::testing::Values(CasoAno{"no_room_for_the_header", 100, 1,
+                                                   "Error abriendo"},
+                                           CasoAno{"full_after_two_members", 245 + 2 * 1521 + 100,
+                                                   2, "Error insertando"},
+                                           CasoAno{"full_before_the_last_member",
+                                                   245 + 19 * 1521 + 7, 2, "Error insertando"}),
+                         [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST_F(PasoDeAno, InAReadOnlyFolderEndsWithErrorAbriendoAndLeavesNoNewYear) {
+  const std::vector<uint8_t> antes = Libro("Socios.026", 4, Socio);
+  ::chmod(".", 0555);
+  const Fin fin = EnHijo(Pasa, {.sinPrivilegios = true});
+  EXPECT_EQ(fin.estado, 1);
+  EXPECT_TRUE(Dice(fin, "Error abriendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero("Socios.026"), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
+}
+
+TEST_F(PasoDeAno, WithRoomCompletesAndTheNewYearIsSound) {
+  Libro("Socios.026", 20, Socio);
+  const Fin fin = EnHijo(Pasa, {.bytes = 2 * (245 + 20 * 1521)});
+  EXPECT_EQ(fin.estado, 0) << fin.pantalla;
+  const libro::Estado e = libro::Examina(libro::LeeFichero("socios.027"), sizeof(INFO_SOCIOS));
+  EXPECT_TRUE(e.sana) << e.motivo;
+  EXPECT_EQ(e.N, 20);
+}
+
+}  // namespace
