@@ -2,8 +2,8 @@
 # Runs each fuzz target for a bounded time on a copy of its seed corpus and
 # prints its executions; exits non-zero when a target finds anything.
 #   fuzz/corre.sh BUILD_DIR SECONDS [JOBS] [TARGET...]
-# JOBS > 1 runs that many workers per target (libFuzzer -fork); their
-# executions are added up.
+# JOBS > 1 runs that many independent workers per target on the one corpus
+# (libFuzzer -jobs); their executions are added up.
 set -u
 build=$(cd "$1" && pwd)
 segundos=$2
@@ -20,22 +20,22 @@ for t in "${targets[@]}"; do
   mkdir -p "$trabajo/$t/corpus" "$trabajo/$t/hallazgos"
   args=(-max_total_time="$segundos" -timeout=20 -rss_limit_mb=2048 -max_len=8192
         -print_final_stats=1 -artifact_prefix="$trabajo/$t/hallazgos/")
-  [ "$jobs" -gt 1 ] && args+=(-fork="$jobs" -ignore_crashes=0)
+  [ "$jobs" -gt 1 ] && args+=(-jobs="$jobs" -workers="$jobs")
   inicio=$(date +%s)
-  "$build/fuzz/$t" "${args[@]}" "$trabajo/$t/corpus" "$aqui/corpus/$t" >"$trabajo/$t/log" 2>&1
+  # -jobs writes each worker's log as fuzz-N.log in the current folder.
+  (cd "$trabajo/$t" &&
+    "$build/fuzz/$t" "${args[@]}" "$trabajo/$t/corpus" "$aqui/corpus/$t" >"$trabajo/$t/log" 2>&1)
   rc=$?
   fin=$(date +%s)
-  if [ "$jobs" -gt 1 ]; then
-    # -fork prints the running total of executions on its status lines.
-    execs=$(grep -oE '^#[0-9]+' "$trabajo/$t/log" | tail -1 | tr -d '#')
-  else
-    execs=$(grep -oE 'stat::number_of_executed_units: *[0-9]+' "$trabajo/$t/log" | grep -oE '[0-9]+$')
-  fi
+  execs=$(cat "$trabajo/$t"/log "$trabajo/$t"/fuzz-*.log 2>/dev/null |
+    grep -oE 'stat::number_of_executed_units: *[0-9]+' | grep -oE '[0-9]+$' |
+    awk '{s += $1} END {print s + 0}')
   hallados=$(find "$trabajo/$t/hallazgos" -type f | wc -l)
   echo "$t: ${execs:-?} executions in $((fin - inicio)) s, $jobs worker(s), $hallados finding(s), exit $rc"
   if [ "$rc" -ne 0 ] || [ "$hallados" -ne 0 ]; then
     fallos=1
-    grep -E 'ERROR|runtime error|fuzz_|SUMMARY' "$trabajo/$t/log" | head -20
+    cat "$trabajo/$t"/log "$trabajo/$t"/fuzz-*.log 2>/dev/null |
+      grep -E 'ERROR|runtime error|fuzz_[a-z]+:|SUMMARY' | head -20
     ls "$trabajo/$t/hallazgos"
   fi
 done
