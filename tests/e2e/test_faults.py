@@ -1,0 +1,276 @@
+"""Terminal faults and a second copy of the program. SIGHUP, SIGTERM or the
+pane closed while an input field, a confirmation or a long sort is open:
+the program ends, the book holds every change it acknowledged and is
+sound, and the terminal is given back (not left raw). A second copy that
+enters a book the first holds reports "Error abriendo" and ends with
+status 1, while the first goes on."""
+
+import os
+import signal
+import struct
+import subprocess
+import time
+
+import tmuxharness as h
+
+RED = 4  # the highlighted cell's background
+YEAR = time.localtime().tm_year % 100  # the working year the start-up offers
+
+SIZES = {"members": 1516, "prices": 69, "expenses": 38}
+FILES = {"members": "Socios.%03d" % YEAR, "prices": "Articulo.dbf", "expenses": "GastosI.%03d" % YEAR}
+MENU_KEY = {"members": "g", "prices": "l", "expenses": "s"}
+FIRST_CELL = {"members": (2, 13), "prices": (2, 6), "expenses": (2, 6)}
+
+
+# ---- record files, outside the program
+def book_bytes(size, records):
+    """A sound record file holding the records in order, no free slot."""
+    header = bytearray(245)
+    header[0:12] = b"BDatos::KW::"
+    header[13] = 0x1A
+    header[14] = 1
+    struct.pack_into("<iii", header, 233, len(records), len(records), size)
+    parts = [bytes(header)]
+    for k, rec in enumerate(records):
+        parts.append(struct.pack("<Bi", 0x20, k))
+        parts.append(rec.ljust(size, b"\0")[:size])
+    return b"".join(parts)
+
+
+def member(n, name):
+    rec = bytearray(1516)
+    struct.pack_into("<i", rec, 0, n)
+    rec[4 : 4 + len(name)] = name.encode()
+    rec[20:28] = b"Apellido"
+    struct.pack_into("<h", rec, 74, 2)
+    struct.pack_into("<BBi", rec, 76, 3, 4, 500 + n)
+    return bytes(rec)
+
+
+def article(n):
+    rec = bytearray(69)
+    name = ("Articulo %d" % n).encode()
+    rec[0 : len(name)] = name
+    struct.pack_into("<i", rec, 46, 100 * n)
+    struct.pack_into("<i", rec, 65, 90 * n)
+    return bytes(rec)
+
+
+def expense(n):
+    return struct.pack("<hbb26shih", YEAR, 1 + n % 28, 1 + n % 12,
+                       ("Compra %d" % n).encode(), n % 5, 10 * n, 2)  # fmt: skip
+
+
+def sound_records(data, size):
+    """The live records of a sound file in order; fails when it is not."""
+    assert len(data) >= 245, len(data)
+    nreg, total, sizereg = struct.unpack_from("<iii", data, 233)
+    assert data[14] == 1 and sizereg == size, (data[14], sizereg)
+    assert 0 <= nreg <= total, (nreg, total)
+    assert len(data) == 245 + total * (size + 5), (len(data), total)
+    seen = set()
+    out = []
+    for k in range(total):
+        code, pos = struct.unpack_from("<Bi", data, 245 + k * (size + 5))
+        assert code == (0x20 if k < nreg else 0x2A), (k, code)
+        assert 0 <= pos < total and pos not in seen, (k, pos)
+        seen.add(pos)
+        if k < nreg:
+            area = 245 + pos * (size + 5) + 5
+            out.append(data[area : area + size])
+    return out
+
+
+def write_book(s, which, records):
+    with open(os.path.join(s.workdir, FILES[which]), "wb") as f:
+        f.write(book_bytes(SIZES[which], records))
+
+
+# ---- the screen
+def highlighted(s, col, row):
+    return h.pc_color(s.cell(col, row).bg) == RED
+
+
+def wait_cell(s, col, row, text=None):
+    """The cursor cell at (col, row), and text on that row when given: the
+    program then waits in the button bar."""
+    def ready():
+        return highlighted(s, col, row) and (text is None or text in s.screen()[row - 1])
+
+    h.wait_until(ready, f"the cursor at {col},{row}" + (f" with {text!r}" if text else ""),
+                 describe=s.describe)  # fmt: skip
+
+
+def enter_book(s, which):
+    h.to_menu(s)
+    s.send_keys(MENU_KEY[which])
+    wait_cell(s, *FIRST_CELL[which])
+
+
+def tty_is_sane(s):
+    """The pane's terminal as a shell wants it: canonical input and echo."""
+    tty = s.pane("#{pane_tty}")
+    out = subprocess.run(["stty", "-F", tty, "-a"], capture_output=True, text=True,
+                         timeout=h.DEADLINE).stdout.split()  # fmt: skip
+    return "icanon" in out and "echo" in out and "-icanon" not in out
+
+
+def restored(s):
+    return s.pane("#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{keypad_cursor_flag}") == "0 1 0 0"
+
+
+def wait_process_gone(pid, what):
+    def gone():
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().split(") ")[1][0] in "ZX"
+        except OSError:
+            return True
+
+    h.wait_until(gone, what)
+
+
+# ---- the states a fault meets
+def acknowledged_edit_expenses(s):
+    """Article of the first expense rewritten: the edit ends with Enter,
+    which writes the record back."""
+    s.send_keys("Right")
+    wait_cell(s, 13, 6)
+    s.send_keys("Enter", *["BSpace"] * 10)
+    s.send_text("Hecho")
+    s.send_keys("Enter")
+    wait_cell(s, 13, 6, "Hecho")
+
+
+def in_a_field(s):
+    s.send_keys("Right")
+    wait_cell(s, 38, 6)
+    s.send_text("4")  # the quantity field opens with "2" and the digit, not yet stored
+    h.wait_until(lambda: s.screen()[5][37:45].strip().startswith("24"), "the open field",
+                 describe=s.describe)  # fmt: skip
+
+
+def in_a_dialog(s):
+    s.send_keys("M-b")  # delete: the confirmation waits
+    s.wait_for("confirme eliminacion")
+
+
+def kill_with(s, pid, how):
+    if how == "pane":
+        s.tmux("kill-pane", "-t", "e2e", check=False)
+    else:
+        os.kill(pid, how)
+
+
+def check_expenses_after(s, how, records):
+    data = s.read_file(FILES["expenses"])
+    got = sound_records(data, 38)
+    assert len(got) == len(records), len(got)  # nothing deleted, nothing added
+    assert got[0][4:9] == b"Hecho", got[0][:30]
+    assert got[0][30:] == records[0][30:], "a field left open was stored"
+    assert got[1:] == records[1:]
+
+
+def faults_in_a_field_and_a_dialog_keep_the_book(binary):
+    records = [expense(n) for n in range(1, 6)]
+    for state in (in_a_field, in_a_dialog):
+        for how in (signal.SIGHUP, signal.SIGTERM, "pane"):
+            with h.Session(binary) as s:
+                write_book(s, "expenses", records)
+                enter_book(s, "expenses")
+                acknowledged_edit_expenses(s)
+                state(s)
+                pid = s.pid()
+                kill_with(s, pid, how)
+                wait_process_gone(pid, f"the program to end after {how} in {state.__name__}")
+                if how != "pane":
+                    assert s.exit_status() == 128 + how, (how, state.__name__)
+                    s.wait_for(h.PROMPT)
+                    assert restored(s), (how, state.__name__)
+                    assert tty_is_sane(s), (how, state.__name__)
+                check_expenses_after(s, how, records)
+
+
+def faults_during_a_long_sort_keep_the_book(binary):
+    n = 50000  # 76 MB: more than a sort holds in memory, so it works on the file
+    names = ["N%06d" % ((k * 7919) % n) for k in range(n)]  # all different, out of order
+    records = [member(k + 1, names[k]) for k in range(n)]
+    for how in (signal.SIGHUP, signal.SIGTERM, "pane"):
+        with h.Session(binary) as s:
+            write_book(s, "members", records)
+            enter_book(s, "members")
+            s.send_keys("Right")  # the name of the first member, acknowledged
+            wait_cell(s, 9, 13)
+            s.send_keys("Enter", *["BSpace"] * 8)
+            s.send_text("Zuleta")
+            s.send_keys("Enter")
+            wait_cell(s, 9, 13, "Zuleta")
+            pid = s.pid()
+            s.send_keys("M-r")
+            s.wait_for("Elija orden")
+            before = h.cpu_seconds(pid)
+            s.send_keys("2")  # by name: a sort on the file, seconds long
+            # Under way: it has worked a while (or, were it quick, is done).
+            h.wait_until(lambda: h.cpu_seconds(pid) > before + 0.3 or "Elija orden" not in s.text(),
+                         "the sort to be under way", describe=s.describe)  # fmt: skip
+            in_sort = "Elija orden" in s.text()
+            sent = time.monotonic()
+            kill_with(s, pid, how)
+            wait_process_gone(pid, f"the program to end after {how} in a sort")
+            print(f"      {how if how == 'pane' else signal.Signals(how).name} "
+                  f"{'during' if in_sort else 'after'} the sort: ended "
+                  f"{time.monotonic() - sent:.2f} s after it")
+            if how != "pane":
+                assert s.exit_status() == 128 + how, how
+                s.wait_for(h.PROMPT)
+                assert restored(s) and tty_is_sane(s), how
+            got = sound_records(s.read_file(FILES["members"]), 1516)
+            assert len(got) == n, len(got)
+            by_number = {struct.unpack_from("<i", r, 0)[0]: r for r in got}
+            assert len(by_number) == n  # every member once
+            assert by_number[1][4:10] == b"Zuleta", by_number[1][:30]
+            for k in (2, 1000, n):
+                assert by_number[k] == records[k - 1], k
+
+
+def second_copy_is_refused_while_the_first_goes_on(binary):
+    makers = {"members": lambda: [member(k, "Ana%d" % k) for k in range(1, 4)],
+              "prices": lambda: [article(k) for k in range(1, 4)],
+              "expenses": lambda: [expense(k) for k in range(1, 4)]}  # fmt: skip
+    for which in ("members", "prices", "expenses"):
+        with h.Session(binary) as first:
+            records = makers[which]()
+            write_book(first, which, records)
+            enter_book(first, which)
+            second_cmd = f"cd {first.workdir} && exec {first.binary}"
+            with h.Session(binary, command="sh -c " + repr(second_cmd)) as second:
+                h.to_menu(second)
+                second.send_keys(MENU_KEY[which])
+                assert second.exit_status() == 1, (which, second.describe())
+                rows = second.wait_for(h.PROMPT)
+                assert "Error abriendo" in "\n".join(rows), second.describe()
+            # The first copy goes on: an edit is written.
+            if which == "expenses":
+                acknowledged_edit_expenses(first)
+            else:
+                col, row = FIRST_CELL[which]
+                first.send_keys("Enter", *["BSpace"] * 12)
+                first.send_text("7")
+                first.send_keys("Enter")
+                wait_cell(first, col, row, "7")
+            first.send_keys("M-m")
+            first.wait_for("SALIR al DOS")
+            first.send_keys("a")
+            assert first.exit_status() == 0, first.describe()
+            got = sound_records(first.read_file(FILES[which]), SIZES[which])
+            assert len(got) == len(records), which
+            assert got[1:] == records[1:], which
+            assert got[0] != records[0], which  # the edit reached the file
+
+
+if __name__ == "__main__":
+    h.main([
+        faults_in_a_field_and_a_dialog_keep_the_book,
+        faults_during_a_long_sort_keep_the_book,
+        second_copy_is_refused_while_the_first_goes_on,
+    ])  # fmt: skip
