@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -149,6 +150,8 @@ const Pantalla kPantallas[] = {
     {"expenses", "GastosI.026", sizeof(INFO_PRECIOS),
      [](int n) { return Libro("GastosI.026", n, Gasto); }, GastosInternos},
 };
+
+void PrintTo(const Pantalla& p, std::ostream* os) { *os << p.nombre; }
 
 class Fiabilidad : public InTempDir, public ::testing::WithParamInterface<Pantalla> {
  protected:
@@ -296,6 +299,8 @@ struct CasoAno {
   int estado;
   const char* texto;
 };
+
+void PrintTo(const CasoAno& c, std::ostream* os) { *os << c.nombre; }
 
 class PasoDeAnoLleno : public PasoDeAno, public ::testing::WithParamInterface<CasoAno> {};
 
