@@ -25,6 +25,22 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks, in a build folder of their own so that `make build` and
+# `make test` never build them. BENCH_ARGS goes to bench_bdatos (e.g.
+# --quick, --benchmark_filter=SortReg); the books are written under
+# BENCH_DIR, which must be on disk.
+BENCH_BUILD ?= $(BUILD)-bench
+BENCH_DIR ?= $(CURDIR)/$(BENCH_BUILD)
+BENCH_ARGS ?=
+TERMINAL_ARGS ?=
+
+bench: setup
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTORVENIA_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD) --target bench_bdatos torvenia
+	$(BENCH_BUILD)/bench/bench_bdatos --dir=$(BENCH_DIR) \
+	  --summary_out=$(BENCH_BUILD)/bench-summary.md $(BENCH_ARGS)
+	python3 -B bench/terminal.py $(BENCH_BUILD)/src/torvenia $(TERMINAL_ARGS)
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
