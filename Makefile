@@ -28,14 +28,21 @@ test: build
 # Benchmarks, in a build folder of their own so that `make build` and
 # `make test` never build them. BENCH_ARGS goes to bench_bdatos (e.g.
 # --quick, --benchmark_filter=SortReg); the books are written under
-# BENCH_DIR, which must be on disk.
+# BENCH_DIR, which must be on disk. BDATOS_REV=<git revision> measures that
+# revision's libs/bdatos instead of the tree's (the terminal figures are
+# always the tree's program).
 BENCH_BUILD ?= $(BUILD)-bench
 BENCH_DIR ?= $(CURDIR)/$(BENCH_BUILD)
 BENCH_ARGS ?=
 TERMINAL_ARGS ?=
+BDATOS_REV ?=
 
 bench: setup
-	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTORVENIA_BENCH=ON $(CMAKE_FLAGS)
+	@rm -rf $(BENCH_BUILD)/bdatos-rev
+	@if [ -n "$(BDATOS_REV)" ]; then mkdir -p $(BENCH_BUILD)/bdatos-rev && \
+	  git archive $(BDATOS_REV) libs/bdatos | tar -x -C $(BENCH_BUILD)/bdatos-rev; fi
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTORVENIA_BENCH=ON $(CMAKE_FLAGS) \
+	  -DTORVENIA_BENCH_BDATOS_DIR=$(if $(BDATOS_REV),$(CURDIR)/$(BENCH_BUILD)/bdatos-rev/libs/bdatos,)
 	cmake --build $(BENCH_BUILD) --target bench_bdatos torvenia
 	$(BENCH_BUILD)/bench/bench_bdatos --dir=$(BENCH_DIR) \
 	  --summary_out=$(BENCH_BUILD)/bench-summary.md $(BENCH_ARGS)

@@ -139,7 +139,9 @@ void Scan(benchmark::State& st, int32_t size, int32_t count) {
   s.Finish();
 }
 
-template <Order order>
+// kGap: changed entries closer than this go out in one write with the
+// bytes between; 0 writes each changed entry on its own.
+template <Order order, int64_t kGap>
 void Sort(benchmark::State& st, int32_t size, int32_t count) {
   const std::string path = WorkPath("ordena");
   CopyFile(Book(size, count, order), path);
@@ -165,7 +167,6 @@ void Sort(benchmark::State& st, int32_t size, int32_t count) {
         std::sort(area.begin(), area.end(),
                   [&](int32_t a, int32_t b) { return cmp(rec(a), rec(b)) < 0; });
         // Changed entries into the image, then runs of them out to the file.
-        constexpr int64_t kGap = 4096;
         int64_t run_from = -1, run_to = 0;
         auto flush = [&] {
           if (run_from < 0) return;
@@ -181,7 +182,7 @@ void Sort(benchmark::State& st, int32_t size, int32_t count) {
           const auto u = static_cast<uint32_t>(want);
           for (int i = 0; i < 4; ++i) e[1 + i] = static_cast<uint8_t>(u >> (8 * i));
           const int64_t off = SlotOffset(size, k);
-          if (run_from >= 0 && off - run_to > kGap) flush();
+          if (run_from >= 0 && off - run_to >= kGap) flush();
           if (run_from < 0) run_from = off;
           run_to = off + kEntry;
         }
@@ -206,9 +207,14 @@ void RegisterFloor(int32_t size, int32_t count) {
   Register("floor", "LeeReg", size, count, Read)->MinTime(0.2);
   Register("floor", "EscribeReg", size, count, Write)->MinTime(0.2);
   const int64_t sorts = Iterations(count, 7, 15, 50);
-  Register("floor", "SortReg.random", size, count, Sort<Order::kRandom>)->Iterations(sorts);
-  Register("floor", "SortReg.sorted", size, count, Sort<Order::kSorted>)->Iterations(sorts);
-  Register("floor", "SortReg.reversed", size, count, Sort<Order::kReversed>)->Iterations(sorts);
+  // The floor of a sort is the faster of the two ways of writing.
+  Register("floor", "SortReg.random", size, count, Sort<Order::kRandom, 4096>)->Iterations(sorts);
+  Register("floor", "SortReg.random.each", size, count, Sort<Order::kRandom, 0>)->Iterations(sorts);
+  Register("floor", "SortReg.sorted", size, count, Sort<Order::kSorted, 4096>)->Iterations(sorts);
+  Register("floor", "SortReg.reversed", size, count, Sort<Order::kReversed, 4096>)
+      ->Iterations(sorts);
+  Register("floor", "SortReg.reversed.each", size, count, Sort<Order::kReversed, 0>)
+      ->Iterations(sorts);
   Register("floor", "Scan", size, count, Scan)->Iterations(Iterations(count, 9, 30, 150));
 }
 

@@ -137,7 +137,7 @@ const Figure kFigures[] = {
 
 class Reporter : public benchmark::ConsoleReporter {
  public:
-  explicit Reporter(std::string out) : out_(std::move(out)) {}
+  Reporter(std::string out, OutputOptions opts) : ConsoleReporter(opts), out_(std::move(out)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
@@ -165,9 +165,13 @@ class Reporter : public benchmark::ConsoleReporter {
 
   const double* Find(const char* impl, const char* figure, int32_t size, int32_t count) const {
     if (!figure) return nullptr;
-    auto it = p50_.find(std::string(impl) + "/" + figure + "/S" + std::to_string(size) + "/N" +
-                        std::to_string(count));
-    return it == p50_.end() ? nullptr : &it->second;
+    const std::string tail = "/S" + std::to_string(size) + "/N" + std::to_string(count);
+    auto it = p50_.find(std::string(impl) + "/" + figure + tail);
+    if (it == p50_.end()) return nullptr;
+    // A floor measured two ways: the faster one.
+    auto alt = p50_.find(std::string(impl) + "/" + figure + ".each" + tail);
+    if (alt != p50_.end() && alt->second < it->second) return &alt->second;
+    return &it->second;
   }
 
   std::string Table() const {
@@ -272,7 +276,8 @@ int main(int argc, char** argv) {
       RegisterPeer(size, count);
     }
   }
-  Reporter reporter(summary);
+  Reporter reporter(summary, ::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                     : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   if (!keep) fs::remove_all(options().dir);
