@@ -132,6 +132,9 @@ class Pane:
         def idle():
             if not self.s.running():
                 raise AssertionError("the program ended\n" + self.s.describe())
+            # Waiting before and after the counters are read: they are final.
+            if not waiting_for_input(self.pid):
+                return None
             io = h.io_counters(self.pid)
             if io["rchar"] < before["rchar"] + nbytes or not waiting_for_input(self.pid):
                 return None
@@ -217,7 +220,8 @@ def table_session(binary, n, fig):
         s.wait_for("Nº Pdor")
         h.wait_until(lambda: cursor_on(s, 2, 6), "the cursor on the first date")
         fig.add(f"open the expenses screen ({n} records): bytes", w, "bytes", note=f"piped {p}")
-        fig.add(f"open the expenses screen ({n} records): time", round(t * 1000, 1), "ms")
+        fig.add(f"open the expenses screen ({n} records): time", round(t * 1000, 1), "ms",
+                note="with the 150 ms the chosen menu button is shown pressed")
 
         w, p, ws = median_of(pane, ["Down"], 5)
         fig.add("expenses: cursor Down within a page (median of 5)", w, "bytes", 300,
@@ -253,12 +257,6 @@ def table_session(binary, n, fig):
         fig.add("idle at the expenses screen, 5 s", after["wchar"] - before["wchar"], "bytes", 0,
                 f"piped {pane.piped() - piped0}")
 
-        w, p, t = pane.key("End")
-        fig.add(f"expenses: End, to the last of {n} records: time", round(t * 1000, 1), "ms",
-                note=f"{w} bytes")
-        w, p, t = pane.key("Home")
-        fig.add("expenses: Home: time", round(t * 1000, 1), "ms", note=f"{w} bytes")
-
         pane.key("M-o")
         s.wait_for("Elija orden a seguir")
         w, p, t = pane.key("2")  # by article name
@@ -273,7 +271,7 @@ def table_session(binary, n, fig):
         w, p, t = pane.key("l")
         s.wait_for("P no Soc")
         fig.add(f"open the price list ({n} records): time", round(t * 1000, 1), "ms",
-                note=f"{w} bytes")
+                note=f"{w} bytes; with the 150 ms press")
         w, p, ws = median_of(pane, ["Down"], 5)
         fig.add("price list: cursor Down within a page (median of 5)", w, "bytes", 300,
                 f"piped {p}; each {ws}")
@@ -394,7 +392,8 @@ def start_time(binary, runs, fig):
     fig.add(f"start to the drawn year dialog (median of {runs}, TERM={term})", round(d * 1000, 1),
             "ms", note=f"min {min(dialogs) * 1000:.1f}, max {max(dialogs) * 1000:.1f}")
     fig.add("Enter on the year to the drawn menu (median)", round(m * 1000, 1), "ms",
-            note=f"min {min(menus) * 1000:.1f}, max {max(menus) * 1000:.1f}")
+            note=f"min {min(menus) * 1000:.1f}, max {max(menus) * 1000:.1f}; "
+            "Enter in the field sounds the 50 ms beep first")
     fig.add("start to the drawn menu, the year confirmed at once", round((d + m) * 1000, 1), "ms",
             50)
 
