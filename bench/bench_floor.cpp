@@ -4,7 +4,12 @@
 // into memory; a sort reads the file the same way, sorts the live entries
 // with std::sort and the same comparison, and writes the changed entries
 // back once, entries close together in one write with the bytes between.
+// An insertion or deletion must move every index entry from its position to
+// the end one slot along; its floor is that move alone, done three ways:
+// the slots read and written back in one transfer each, read in one and
+// written entry by entry, or stored through a shared mapping of the file.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -201,6 +206,68 @@ void Sort(benchmark::State& st, int32_t size, int32_t count) {
   s.Finish();
 }
 
+enum class Move { kWhole, kEach, kMap };
+
+// Entries of slots from..count-2 one slot up, then (next iteration) back
+// down: the index moves of an insertion and a deletion at `from`. The file
+// is a scratch copy; between the two halves its index is not a permutation.
+template <bool kMiddle, Move how>
+void IndexMove(benchmark::State& st, int32_t size, int32_t count) {
+  const std::string path = WorkPath("mueve");
+  CopyFile(Book(size, count, Order::kRandom), path);
+  File f(path, O_RDWR);
+  const int64_t length = f.Size();
+  const int32_t from = kMiddle ? count / 2 : 0;
+  const int64_t first = SlotOffset(size, from), last = SlotOffset(size, count - 1) + kEntry;
+  std::vector<uint8_t> buf(static_cast<size_t>(last - first), 1);
+  uint8_t* map = nullptr;
+  if (how == Move::kMap) {
+    void* m =
+        ::mmap(nullptr, static_cast<size_t>(length), PROT_READ | PROT_WRITE, MAP_SHARED, f.fd(), 0);
+    Must(m != MAP_FAILED, "mmap");
+    map = static_cast<uint8_t*>(m);
+  }
+  const int64_t slot = size + kEntry;
+  Samples s(st);
+  bool up = true;
+  for (auto _ : st) {
+    s.Time([&] {
+      if (how == Move::kMap) {
+        uint8_t* base = map + first;
+        if (up)
+          for (int64_t k = count - 1 - from; k > 0; --k)
+            std::memcpy(base + k * slot, base + (k - 1) * slot, kEntry);
+        else
+          for (int64_t k = 0; k < count - 1 - from; ++k)
+            std::memcpy(base + k * slot, base + (k + 1) * slot, kEntry);
+        return;
+      }
+      Must(ReadAt(f.fd(), buf.data(), buf.size(), first), "pread");
+      uint8_t* base = buf.data();
+      const int64_t n = count - 1 - from;  // entries moved
+      if (up)
+        for (int64_t k = n; k > 0; --k) std::memcpy(base + k * slot, base + (k - 1) * slot, kEntry);
+      else
+        for (int64_t k = 0; k < n; ++k) std::memcpy(base + k * slot, base + (k + 1) * slot, kEntry);
+      if (how == Move::kWhole) {
+        Must(WriteAt(f.fd(), buf.data(), buf.size(), first), "pwrite");
+      } else {
+        for (int64_t k = 0; k <= n; ++k)
+          Must(WriteAt(f.fd(), base + k * slot, kEntry, first + k * slot), "pwrite");
+      }
+    });
+    up = !up;
+    // The next move finds the pages clean, as a move some seconds after
+    // the last one does.
+    if (map)
+      ::msync(map, static_cast<size_t>(length), MS_SYNC);
+    else
+      ::fdatasync(f.fd());
+  }
+  if (map) ::munmap(map, static_cast<size_t>(length));
+  s.Finish();
+}
+
 }  // namespace
 
 void RegisterFloor(int32_t size, int32_t count) {
@@ -216,6 +283,19 @@ void RegisterFloor(int32_t size, int32_t count) {
   Register("floor", "SortReg.reversed.each", size, count, Sort<Order::kReversed, 0>)
       ->Iterations(sorts);
   Register("floor", "Scan", size, count, Scan)->Iterations(Iterations(count, 9, 30, 150));
+  const int64_t moves = Iterations(count, 20, 60, 200);
+  Register("floor", "IndexMove.front", size, count, IndexMove<false, Move::kWhole>)
+      ->Iterations(moves);
+  Register("floor", "IndexMove.front.each", size, count, IndexMove<false, Move::kEach>)
+      ->Iterations(moves);
+  Register("floor", "IndexMove.front.map", size, count, IndexMove<false, Move::kMap>)
+      ->Iterations(moves);
+  Register("floor", "IndexMove.middle", size, count, IndexMove<true, Move::kWhole>)
+      ->Iterations(moves);
+  Register("floor", "IndexMove.middle.each", size, count, IndexMove<true, Move::kEach>)
+      ->Iterations(moves);
+  Register("floor", "IndexMove.middle.map", size, count, IndexMove<true, Move::kMap>)
+      ->Iterations(moves);
 }
 
 }  // namespace bench

@@ -123,10 +123,11 @@ const Figure kFigures[] = {
     {"LeeReg, random position", "LeeReg", "LeeReg", "LeeReg", 0, true, true},
     {"LeeReg vs SQLite by key", "LeeReg", nullptr, "LeeReg.key", 0, false, true},
     {"EscribeReg, random position", "EscribeReg", "EscribeReg", "EscribeReg", 0, true, true},
-    {"InsReg before the first", "InsReg.front", nullptr, "InsReg.front", 0, true, false},
-    {"InsReg after the middle", "InsReg.middle", nullptr, "InsReg.middle", 0, true, false},
+    {"InsReg before the first", "InsReg.front", "IndexMove.front", "InsReg.front", 0, true, false},
+    {"InsReg after the middle", "InsReg.middle", "IndexMove.middle", "InsReg.middle", 0, true,
+     false},
     {"InsReg after the last", "InsReg.end", nullptr, "InsReg.end", 0, true, false},
-    {"DelReg of the first", "DelReg.front", nullptr, "DelReg.front", 0, true, false},
+    {"DelReg of the first", "DelReg.front", "IndexMove.front", "DelReg.front", 0, true, false},
     {"DelReg of the last", "DelReg.end", nullptr, "DelReg.end", 0, true, false},
     {"SortReg, random book", "SortReg.random", "SortReg.random", "SortReg.random", 3, false, true},
     {"SortReg, sorted book", "SortReg.sorted", "SortReg.sorted", nullptr, 3, false, false},
@@ -168,10 +169,13 @@ class Reporter : public benchmark::ConsoleReporter {
     const std::string tail = "/S" + std::to_string(size) + "/N" + std::to_string(count);
     auto it = p50_.find(std::string(impl) + "/" + figure + tail);
     if (it == p50_.end()) return nullptr;
-    // A floor measured two ways: the faster one.
-    auto alt = p50_.find(std::string(impl) + "/" + figure + ".each" + tail);
-    if (alt != p50_.end() && alt->second < it->second) return &alt->second;
-    return &it->second;
+    // A floor measured more than one way: the fastest.
+    const double* best = &it->second;
+    for (const char* way : {".each", ".map"}) {
+      auto alt = p50_.find(std::string(impl) + "/" + figure + way + tail);
+      if (alt != p50_.end() && alt->second < *best) best = &alt->second;
+    }
+    return best;
   }
 
   std::string Table() const {
