@@ -98,7 +98,7 @@ struct Row {
   std::vector<uint8_t> data;
 };
 
-Row Fetch(Db& db, sqlite3_stmt* st) {
+Row Fetch(sqlite3_stmt* st) {
   Must(sqlite3_step(st) == SQLITE_ROW, "a row");
   Row r;
   r.ord = sqlite3_column_double(st, 0);
@@ -106,7 +106,6 @@ Row Fetch(Db& db, sqlite3_stmt* st) {
   const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(st, 2));
   r.data.assign(p, p + sqlite3_column_bytes(st, 2));
   sqlite3_reset(st);
-  (void)db;
   return r;
 }
 
@@ -127,7 +126,7 @@ void Remove(Db& db, double ord) {
 Row RowAt(Db& db, double ord) {
   sqlite3_stmt* st = db.Stmt("SELECT ord, key, data FROM b WHERE ord = ?1");
   sqlite3_bind_double(st, 1, ord);
-  return Fetch(db, st);
+  return Fetch(st);
 }
 
 // A copy of the peer book that the benchmark may change.
