@@ -311,10 +311,24 @@ std::vector<INFO_SOCIOS> Socios(const std::vector<Persona>& gente, bool pasado, 
 
 // ------------------------------------------------------------ price list
 
+// The list in the order of the names, a..z folded as the program sorts
+// them; the three sizes of an article stay together.
 std::vector<INFO_ARTICULOS> Articulos() {
   Azar a{0x707265636961ull};
+  std::vector<const Base*> bases;
+  for (const Base& b : kArticulos) bases.push_back(&b);
+  std::stable_sort(bases.begin(), bases.end(), [](const Base* x, const Base* y) {
+    for (const char *p = x->nombre, *q = y->nombre;; ++p, ++q) {
+      const auto f = [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 'a' && u <= 'z' ? u - 32 : u;
+      };
+      if (f(*p) != f(*q) || !*p) return f(*p) < f(*q);
+    }
+  });
   std::vector<INFO_ARTICULOS> v;
-  for (const Base& b : kArticulos) {
+  for (const Base* pb : bases) {
+    const Base& b = *pb;
     static const int kFactor[3] = {100, 190, 450};  // per cent of the smallest size's price
     for (int t = 0; t < 3; ++t) {
       INFO_ARTICULOS r{};
