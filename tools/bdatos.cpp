@@ -194,8 +194,8 @@ class Csv {
 };
 
 // The full year of a file's two-digit year: up to ten years after the
-// current one it is this century, older it is the last one. In 2025:
-// 00..35 are 2000..2035, 36..99 are 1936..1999.
+// current one it is this century, older it is the last one. In 2026:
+// 00..36 are 2000..2036, 37..99 are 1937..1999.
 int AnoCompleto(int aa) {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
