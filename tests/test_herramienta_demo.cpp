@@ -62,6 +62,8 @@ int DiasDelMes(int mes, int ano) {
   return mes == 2 && ano % 4 == 0 ? 29 : kDias[mes - 1];
 }
 
+// The checks take the records' packed fields as values (+field): a reference
+// to one would be misaligned.
 class Demo : public InTempDir {};
 
 TEST_F(Demo, WritesTheFourBooksOfTheWorkingYear) {
@@ -91,18 +93,18 @@ TEST_F(Demo, MembersHaveSpanishNamesAndPurchasesAcrossTheYear) {
     size_t con_compras = 0, compras = 0;
     int32_t anterior = 0;
     for (const INFO_SOCIOS& s : socios) {
-      EXPECT_GT(s.NSocio, anterior);  // in number order, each number once
-      EXPECT_LE(s.NSocio, 9999);
+      EXPECT_GT(+s.NSocio, anterior);  // in number order, each number once
+      EXPECT_LE(+s.NSocio, 9999);
       anterior = s.NSocio;
       TextoValido(s.Nombre, 15);
       TextoValido(s.Apellido, 20);
       TextoValido(s.Direccion, 25);
       TextoValido(s.Piso, 4);
-      EXPECT_GE(s.Num, 1);
-      EXPECT_LE(s.Num, 99);
+      EXPECT_GE(+s.Num, 1);
+      EXPECT_LE(+s.Num, 99);
       textos += std::string(s.Nombre) + s.Apellido + s.Direccion;
-      ASSERT_GE(s.NCompras, 1);
-      ASSERT_LE(s.NCompras, 240);
+      ASSERT_GE(+s.NCompras, 1);
+      ASSERT_LE(+s.NCompras, 240);
       const ComprasSocios& c0 = s.CSocios[0];
       if (s.NCompras == 1 && c0.dia == 0 && c0.mes == 0 && c0.Cantidad == 0) continue;
       ++con_compras;
@@ -112,7 +114,7 @@ TEST_F(Demo, MembersHaveSpanishNamesAndPurchasesAcrossTheYear) {
         ASSERT_LE(c.mes, 12);
         EXPECT_GE(c.dia, 1);
         EXPECT_LE(c.dia, DiasDelMes(c.mes, 1996));
-        EXPECT_GT(c.Cantidad, 0);
+        EXPECT_GT(+c.Cantidad, 0);
         if (i > 0) {
           EXPECT_LE(s.CSocios[i - 1].mes * 100 + s.CSocios[i - 1].dia, c.mes * 100 + c.dia);
         }
@@ -141,8 +143,8 @@ TEST_F(Demo, ArticlesHaveBothPricesAndAPlace) {
     TextoValido(a.Ubicacion, 11);
     nombres.insert(a.Articulo);
     sitios.insert(a.Ubicacion);
-    EXPECT_GT(a.PrecioArt, 0) << a.Articulo;
-    EXPECT_LT(a.PrecioArt, a.Precio) << a.Articulo;  // members pay less
+    EXPECT_GT(+a.PrecioArt, 0) << a.Articulo;
+    EXPECT_LT(+a.PrecioArt, +a.Precio) << a.Articulo;  // members pay less
   }
   EXPECT_EQ(nombres.size(), arts.size());
   EXPECT_GE(sitios.size(), 8u);
@@ -155,7 +157,7 @@ TEST_F(Demo, ExpensesSpanTheYearWithTwentySuppliers) {
   std::set<int> proveedores, meses;
   int anterior = 0;
   for (const INFO_PRECIOS& g : gastos) {
-    EXPECT_EQ(g.Fecha.da_year, 96);
+    EXPECT_EQ(+g.Fecha.da_year, 96);
     ASSERT_GE(g.Fecha.da_mon, 1);
     ASSERT_LE(g.Fecha.da_mon, 12);
     EXPECT_GE(g.Fecha.da_day, 1);
@@ -164,8 +166,8 @@ TEST_F(Demo, ExpensesSpanTheYearWithTwentySuppliers) {
     EXPECT_LE(anterior, fecha);  // in date order
     anterior = fecha;
     TextoValido(g.Articulo, 24);
-    EXPECT_GT(g.Precio, 0);
-    EXPECT_GT(g.Cantidades, 0);
+    EXPECT_GT(+g.Precio, 0);
+    EXPECT_GT(+g.Cantidades, 0);
     proveedores.insert(g.Proveedor);
     meses.insert(g.Fecha.da_mon);
   }

@@ -209,7 +209,7 @@ bool DiaMesValidos(int dia, int mes) { return dia >= 1 && dia <= 31 && mes >= 1 
 // An expense date, ISO 8601; empty when the day, month or year is not one.
 std::string FechaGasto(const date& d) {
   if (!DiaMesValidos(d.da_day, d.da_mon) || d.da_year < 0 || d.da_year > 99) return "";
-  char b[16];
+  char b[32];
   std::snprintf(b, sizeof b, "%04d-%02d-%02d", AnoCompleto(d.da_year), d.da_mon, d.da_day);
   return b;
 }
