@@ -166,3 +166,25 @@ int ComparaRegistrosPrecio(const void* A, const void* B);
 
 // ---------------------------------------------------------------- TXT_SOC
 void GestionSocios();
+void DibujaPantallaSocios();
+void MuestraDatosSocios(int32_t RowStart);
+void MuestraSocios(char columna, int linea, char como);
+void EditItemSocios(char columna, int linea);
+void ObtenCoordenadasSocios(char columna, char linea, int16_t* X0, int16_t* Y0, int16_t* X1,
+                            int16_t* Y1);
+void SociosNuevoRegistro(INFO_SOCIOS* NSSocios);
+void MuestraDatosComprasSocios(int RowStart);
+int InsertaSocios(int pos);  // 1 when refused
+void EliminaCompraSocios(int pos);
+int OrdenarComprasSocios();  // 1 when an order was chosen
+int ComparaRegistrosSocios(const void* A, const void* B);
+// Kinds -1, 0 (the form) and +1; 1 on a hit, with the hit on the page's
+// first row.
+int BuscaSocios(signed char TipoBusqueda, signed char* CurrRow, int32_t* CurrSocios);
+int ObtenMatchSocios(INFO_SOCIOS* MSocios);  // 0 accepted, 1 cancelled
+void EditMatchSocios(int Row, INFO_SOCIOS* MSocios);
+void MatchDrawSocios(int Row, const INFO_SOCIOS& MSocios, int como);
+void ObtenCoordenadasMatch(int Row, int16_t* X0, int16_t* Y0, int16_t* X1, int16_t* Y1);
+int Match_Socios(const INFO_SOCIOS& A, const INFO_SOCIOS& B);
+void OrdenarSocios();
+void RastreaFicheroSocios();

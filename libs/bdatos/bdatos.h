@@ -77,6 +77,9 @@ class BDatos {
   void* B;      // record compared with the pivot
 
   int32_t SlotsFichero;  // whole slots the open file holds
+  uint8_t* Copia;        // during a sort: the file's slots, when they fit in memory
+  uint8_t* Cambiadas;    // per slot of Copia: 1 when the sort changed its entry
+  int32_t SlotsCopia;
 
   int Falla(int code);  // sets error `code`; returns 1
   int64_t Slot(int32_t k) const;
@@ -89,4 +92,10 @@ class BDatos {
   bool EscribeCabecera();
   int Accede(int32_t pos, BTree* e);
   int LeeOrden(void* dato, int32_t pos, BTree* e);
+  int OrdenaTramo(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
+  int LeeParaOrdenar(void* dato, int32_t pos, BTree* e);
+  bool Intercambia(int32_t i, int32_t j, const BTree& ei, const BTree& ej);
+  bool CargaCopia();
+  int VuelcaCopia();
+  void SueltaCopia();
 };
