@@ -123,6 +123,9 @@ void formatea_u_long(unsigned long Numero, char* Inter_Chg);
 // characters (-2.147.483.648).
 void formatea_long(long Numero, char* Inter_Chg);
 int Optar(int optar, ...);
+// The six month-pair lines of twelve totals (January beside July, ...),
+// never wider than a box's 41 columns.
+void LineasMeses(const int32_t total[12], char lineas[6][81]);
 void VaciaTeclado();  // reads and drops every pending key, a put-back one too
 // Upper-casing of the system: a..z onto A..Z, every other byte unchanged.
 inline int Mayuscula(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }

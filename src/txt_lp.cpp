@@ -237,35 +237,6 @@ void GastosInternos() {
 
 // ------------------------------------------------ supplier tracking, sort
 
-namespace {
-
-// The six result lines, month i beside month i + 6. With every total within
-// 10 characters the lines read as the book always showed them; a wider
-// total (100.000.000 and more, or below -9.999.999) switches all six lines
-// to short month names and 14-character columns, which hold any 32-bit
-// amount and keep each line within the box's 41 columns.
-void LineasRastreo(const int32_t total[12], char lineas[6][81]) {
-  static const char* const kFormato[6] = {
-      "Enero:  %10s Julio:      %10s", "Febrero:%10s Agosto:     %10s",
-      "Marzo:  %10s Septiembre: %10s", "Abril:  %10s Octubre:    %10s",
-      "Mayo:   %10s Noviembre:  %10s", "Junio:  %10s Diciembre:  %10s",
-  };
-  static const char* const kCorto[6] = {
-      "Ene: %14s   Jul: %14s", "Feb: %14s   Ago: %14s", "Mar: %14s   Sep: %14s",
-      "Abr: %14s   Oct: %14s", "May: %14s   Nov: %14s", "Jun: %14s   Dic: %14s",
-  };
-  char texto[12][16];
-  bool ancho = false;
-  for (int m = 0; m < 12; ++m) {
-    formatea_long(total[m], texto[m]);
-    if (std::strlen(texto[m]) > 10) ancho = true;
-  }
-  for (int i = 0; i < 6; ++i)
-    std::snprintf(lineas[i], 81, ancho ? kCorto[i] : kFormato[i], texto[i], texto[i + 6]);
-}
-
-}  // namespace
-
 void RastreaFicheroGastosi() {
   Optar(3, "Rastreo de gastos", "Introduzca el nº de"_cp, "proveedor, a rastrear.", "",
         "Nº Proveedor:             "_cp, nullptr);
@@ -291,7 +262,7 @@ void RastreaFicheroGastosi() {
   }
 
   char lineas[6][81];
-  LineasRastreo(total, lineas);
+  LineasMeses(total, lineas);
   Optar(3, nullptr);
   Optar(0, "Rastreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
         nullptr);

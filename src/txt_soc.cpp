@@ -329,31 +329,6 @@ void ExtendidaSocios(Socios& s) {
   }
 }
 
-// The six lines of the monthly totals, month i beside month i + 6, as the
-// supplier tracking lays them out: with every total within 10 characters
-// the usual lines; a wider total switches all six lines to short month
-// names and 14-character columns, which hold any 32-bit amount and keep
-// each line within the box's 41 columns.
-void LineasRastreo(const int32_t total[12], char lineas[6][81]) {
-  static const char* const kFormato[6] = {
-      "Enero:  %10s Julio:      %10s", "Febrero:%10s Agosto:     %10s",
-      "Marzo:  %10s Septiembre: %10s", "Abril:  %10s Octubre:    %10s",
-      "Mayo:   %10s Noviembre:  %10s", "Junio:  %10s Diciembre:  %10s",
-  };
-  static const char* const kCorto[6] = {
-      "Ene: %14s   Jul: %14s", "Feb: %14s   Ago: %14s", "Mar: %14s   Sep: %14s",
-      "Abr: %14s   Oct: %14s", "May: %14s   Nov: %14s", "Jun: %14s   Dic: %14s",
-  };
-  char texto[12][16];
-  bool ancho = false;
-  for (int m = 0; m < 12; ++m) {
-    formatea_long(total[m], texto[m]);
-    if (std::strlen(texto[m]) > 10) ancho = true;
-  }
-  for (int i = 0; i < 6; ++i)
-    std::snprintf(lineas[i], 81, ancho ? kCorto[i] : kFormato[i], texto[i], texto[i + 6]);
-}
-
 // The keys that no caption shows, on the last line (79 cells: the 80th
 // would scroll the screen).
 void LeyendaSocios() {
@@ -821,7 +796,7 @@ void RastreaFicheroSocios() {
                                              static_cast<uint32_t>(c.Cantidad));
   }
   char lineas[6][81];
-  LineasRastreo(suma, lineas);
+  LineasMeses(suma, lineas);
   Optar(3, nullptr);
   Optar(0, "Ratreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
         nullptr);
