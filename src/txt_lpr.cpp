@@ -175,10 +175,16 @@ void EditItemPrecios(char columna, int linea) {
       break;
     case 1:
     case 2: {
-      int32_t& precio = columna == 1 ? SPrecios.Precio : SPrecios.PrecioArt;
+      // The packed fields are copied, never bound to a reference.
+      const int32_t precio = columna == 1 ? SPrecios.Precio : SPrecios.PrecioArt;
       std::snprintf(buf, sizeof buf, "%" PRId32, precio);
-      if (InputCadenaG(buf, 1, 9, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256)
-        precio = static_cast<int32_t>(TablaValor(buf));
+      if (InputCadenaG(buf, 1, 9, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256) {
+        const auto nuevo = static_cast<int32_t>(TablaValor(buf));
+        if (columna == 1)
+          SPrecios.Precio = nuevo;
+        else
+          SPrecios.PrecioArt = nuevo;
+      }
       break;
     }
     case 3:
