@@ -22,6 +22,7 @@
 
 #include "pc.h"
 #include "terminal.h"
+#include "terminal_screen.h"
 #include "torvenia.h"
 
 namespace {
@@ -33,7 +34,7 @@ using Bytes = std::vector<uint8_t>;
 // reports them, Ctrl-B beeps, Ctrl-D writes DELAY, waits 150 ms and writes
 // AFTER over it, Ctrl-W writes every byte 0..255 into the grid, and Ctrl-E
 // ends the program through the fatal error report with code 3.
-[[noreturn]] void RunChild(const char* slave, const char* term, int out) {
+[[noreturn]] void RunChild(const char* slave, const char* term, const char* locale, int out) {
   setsid();
   int fd = open(slave, O_RDWR);  // becomes the controlling terminal
   if (fd < 0) _exit(90);
@@ -41,7 +42,7 @@ using Bytes = std::vector<uint8_t>;
   dup2(fd, 1);
   if (fd > 1) close(fd);
   setenv("TERM", term, 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("LC_ALL", locale, 1);
   unsetenv("LINES");
   unsetenv("COLUMNS");
   pc::terminal::start();
@@ -78,7 +79,7 @@ using Bytes = std::vector<uint8_t>;
 
 class OnPty {
  public:
-  explicit OnPty(const char* term) {
+  explicit OnPty(const char* term, const char* locale = "C.UTF-8") {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     winsize ws{};
@@ -93,7 +94,7 @@ class OnPty {
     if (pid == 0) {
       close(p[0]);
       close(master_);
-      RunChild(slave.c_str(), term, p[1]);
+      RunChild(slave.c_str(), term, locale, p[1]);
     }
     close(p[1]);
     pid_ = pid;
@@ -381,6 +382,42 @@ TEST_P(TerminalOnPty, GridBytesNeverReachTheTerminalAsControls) {
                    (c >= 0x1C && c <= 0x1F) || c == 0x7F;
     EXPECT_FALSE(control) << term << ": control byte " << int(c) << " sent";
   }
+}
+
+// In the C locale nothing but ASCII goes out: letters as their plain
+// letters, frames through the terminal's line-drawing set.
+TEST_P(TerminalOnPty, WithoutUtf8GridBytesGoOutAsAsciiAndLineDrawing) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  OnPty pty(term, "C");
+  ASSERT_TRUE(pty.ok());
+  pty.Send("x");
+  ASSERT_EQ(pty.Read(1), Keys({'x'}));
+  std::size_t before = pty.output().size();
+  pty.Send("\x17y");
+  ASSERT_EQ(pty.Read(2), Keys({23, 'y'}));
+  // Row 3 holds bytes 160..239: the Spanish letters and signs, then the
+  // shades and the box-drawing characters; row 4 ends with the last signs.
+  ASSERT_TRUE(pty.WaitOutput("aiounNao?--24!<>", before)) << term;
+  ASSERT_TRUE(pty.WaitOutput("()/~", before)) << term;
+  std::string out = pty.output().substr(before);
+  for (unsigned char c : out) EXPECT_LT(c, 0x80) << term << ": a byte of " << int(c) << " sent";
+  std::string smacs = Cap(term, "smacs"), acsc = Cap(term, "acsc");
+  ASSERT_FALSE(smacs.empty() || acsc.empty()) << term;
+  // The shades and the lines 0xB0..0xDA, each as the character the
+  // terminal's acsc gives for its line-drawing letter, after smacs.
+  std::string drawing;
+  for (int b = 0xB0; b <= 0xDA; ++b) {
+    char acs = pc::terminal::AcsGlyph(static_cast<uint8_t>(b));
+    std::size_t at = 0;
+    while (at + 1 < acsc.size() && acsc[at] != acs) at += 2;
+    ASSERT_LT(at + 1, acsc.size()) << term << " has no line-drawing " << acs;
+    drawing += acsc[at + 1];
+  }
+  std::size_t letters = out.find("aiounNao?--24!<>");
+  std::size_t drawn = out.find(drawing, letters);
+  ASSERT_NE(drawn, std::string::npos) << term << ": " << out;
+  EXPECT_NE(out.substr(letters, drawn - letters).find(smacs), std::string::npos) << term;
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOnPty,

@@ -68,9 +68,11 @@ class TerminalBackend : public Backend {
   bool redraw_ = true;  // everything must be drawn again
   bool small_ = false;  // the window cannot hold the grid
   int rows_ = 0, cols_ = 0;
-  int cursor_ = -1;  // what curs_set was last given
+  int cursor_ = -1;        // what curs_set was last given
+  chtype line_[256] = {};  // without UTF-8: each byte's line-drawing character, or 0
 
   void Resize();
+  void FindLineDrawing();
   int Drain();  // the number of events queued
   void HandleSignals(bool& resized);
   void DrawCell(int i, const Cell& c);
@@ -102,6 +104,8 @@ void TerminalBackend::Init() {
   mouse = mousemask(want, nullptr) != 0 && ::has_mouse();
   mouseinterval(0);
 
+  FindLineDrawing();
+
   const char* smcup = tigetstr("smcup");
   alternate_screen = smcup != nullptr && smcup != reinterpret_cast<char*>(-1) && *smcup != '\0';
   Resize();
@@ -115,10 +119,26 @@ void TerminalBackend::Restore() {
   active = false;
   endwin();
   if (alternate_screen) {
-    std::string text = FinalScreen(grid(), palette, utf8);
+    auto cap = [](const char* name) -> const char* {
+      const char* s = tigetstr(name);
+      return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+    };
+    LineSet set = MakeLineSet(cap("enacs"), cap("smacs"), cap("rmacs"), cap("acsc"));
+    std::string text = FinalScreen(grid(), palette, utf8, &set);
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   std::fflush(stdout);
+}
+
+// What the terminal's line-drawing set (terminfo acsc) has for each byte;
+// curses marks the characters it really has with A_ALTCHARSET and leaves
+// its own ASCII guesses for the others, which AsciiGlyph replaces.
+void TerminalBackend::FindLineDrawing() {
+  if (utf8) return;
+  for (int b = 0; b < 256; ++b) {
+    unsigned char acs = static_cast<unsigned char>(AcsGlyph(static_cast<uint8_t>(b)));
+    if (acs != 0 && (acs_map[acs] & A_ALTCHARSET)) line_[b] = acs_map[acs];
+  }
 }
 
 void TerminalBackend::Resize() {
@@ -213,14 +233,20 @@ void TerminalBackend::fetch(bool block) {
 
 void TerminalBackend::DrawCell(int i, const Cell& c) {
   Style st = StyleOf(c.attr, palette);
-  wchar_t wc[2] = {L' ', L'\0'};
-  if (!st.blank) wc[0] = static_cast<wchar_t>(utf8 ? Glyph(c.ch) : AsciiGlyph(c.ch));
   attr_t a = A_NORMAL;
   if (st.bold) a |= A_BOLD;
   if (st.reverse) a |= A_REVERSE;
+  if (st.underline) a |= A_UNDERLINE;
+  // The last cell gives ERR; it is drawn.
+  if (!st.blank && line_[c.ch] != 0) {
+    mvwaddch(stdscr, i / kCols, i % kCols, line_[c.ch] | a | COLOR_PAIR(st.pair));
+    return;
+  }
+  wchar_t wc[2] = {L' ', L'\0'};
+  if (!st.blank) wc[0] = static_cast<wchar_t>(utf8 ? Glyph(c.ch) : AsciiGlyph(c.ch));
   cchar_t cc;
   setcchar(&cc, wc, a, static_cast<short>(st.pair), nullptr);
-  mvwadd_wch(stdscr, i / kCols, i % kCols, &cc);  // the last cell gives ERR; it is drawn
+  mvwadd_wch(stdscr, i / kCols, i % kCols, &cc);
 }
 
 void TerminalBackend::SetCursor(int visibility) {
