@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc.h"
@@ -382,6 +383,30 @@ TEST_P(TerminalOnPty, GridBytesNeverReachTheTerminalAsControls) {
                    (c >= 0x1C && c <= 0x1F) || c == 0x7F;
     EXPECT_FALSE(control) << term << ": control byte " << int(c) << " sent";
   }
+}
+
+// In the C locale the locale cannot decode what is typed: UTF-8 and
+// Latin-1 letters alike arrive as their code page 437 bytes, and keys work
+// as ever.
+TEST_P(TerminalOnPty, WithoutUtf8TypedLettersArriveAsPcCodes) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  OnPty pty(term, "C");
+  ASSERT_TRUE(pty.ok());
+  const std::pair<std::string, Bytes> cases[] = {
+      {"\xc3\xb1", Keys({0xA4})},                // ñ from a UTF-8 terminal
+      {"\xf1", Keys({0xA4})},                    // ñ from a Latin-1 terminal
+      {"\xc2\xbf\xc3\x9c", Keys({0xA8, 0x9A})},  // ¿Ü
+      {"\xd1x", Keys({0xA5, 'x'})},              // Ñ in Latin-1, then a letter
+      {Cap(term, "kcuu1"), Keys({0, 72})},
+      {"\x1bm", Keys({0, 50})},
+      {"\xe2\x82\xacg", Keys({'g'})},  // € has no byte
+  };
+  for (const auto& [typed, want] : cases) {
+    pty.Send(typed);
+    EXPECT_EQ(pty.Read(want.size() / 4), want) << term;
+  }
+  EXPECT_EQ(pty.End(SIGTERM), 128 + SIGTERM);
 }
 
 // In the C locale nothing but ASCII goes out: letters as their plain

@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend.h"
@@ -63,6 +65,8 @@ class TerminalBackend : public Backend {
 
  private:
   KeyDecoder keys_;
+  ByteDecoder bytes_;
+  std::deque<std::pair<bool, int>> inputs_;  // decoded, not yet taken
   int buttons_ = 0;
   Cell shown_[kRows * kCols];
   bool redraw_ = true;  // everything must be drawn again
@@ -73,6 +77,10 @@ class TerminalBackend : public Backend {
 
   void Resize();
   void FindLineDrawing();
+  // The next input as wget_wch gives it, false when none is waiting.
+  // Without UTF-8 the locale cannot decode the bytes: they are read raw and
+  // decoded here.
+  bool Next(bool& fkey, int& code);
   int Drain();  // the number of events queued
   void HandleSignals(bool& resized);
   void DrawCell(int i, const Cell& c);
@@ -168,6 +176,34 @@ void TerminalBackend::HandleSignals(bool& resized) {
   }
 }
 
+bool TerminalBackend::Next(bool& fkey, int& code) {
+  if (utf8) {
+    wint_t ch;
+    int r = wget_wch(stdscr, &ch);
+    fkey = r == KEY_CODE_YES;
+    code = static_cast<int>(ch);
+    return r != ERR;
+  }
+  while (inputs_.empty()) {
+    int r = wgetch(stdscr);
+    std::vector<char32_t> chars;
+    if (r == ERR || r >= KEY_MIN)
+      bytes_.idle(chars);
+    else
+      bytes_.feed(static_cast<uint8_t>(r), chars);
+    for (char32_t c : chars) inputs_.push_back({false, static_cast<int>(c)});
+    if (r == ERR) {
+      if (inputs_.empty()) return false;
+      break;
+    }
+    if (r >= KEY_MIN) inputs_.push_back({true, r});
+  }
+  fkey = inputs_.front().first;
+  code = inputs_.front().second;
+  inputs_.pop_front();
+  return true;
+}
+
 int TerminalBackend::Drain() {
   std::vector<uint8_t> out;
   int queued = 0;
@@ -178,11 +214,9 @@ int TerminalBackend::Drain() {
     }
     out.clear();
   };
-  wint_t ch;
-  int r;
-  while ((r = wget_wch(stdscr, &ch)) != ERR) {
-    bool fkey = r == KEY_CODE_YES;
-    int code = static_cast<int>(ch);
+  bool fkey;
+  int code;
+  while (Next(fkey, code)) {
     if (fkey && code == KEY_MOUSE) {
       keys_.idle(out);
       deliver();

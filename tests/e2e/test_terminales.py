@@ -194,6 +194,11 @@ def without_utf8_letters_are_plain(binary):
         assert rows[2][0] == "┌" and rows[2][43] == "┬" and rows[4][43] == "┼", rows[2:5]
         assert rows[23][0] == "└" and rows[23][79] == "┘", rows[23]
         assert "busqueda" in rows[24] and "·" in rows[24], rows[24]
+        # Typed letters are kept as they are, and shown plain.
+        s.send_text("Ñandú")
+        s.send_keys("Enter")
+        h.wait_until(lambda: drawn(s)[5][1:43] == "Nandu".rjust(42), "the name typed",
+                     describe=s.describe)  # fmt: skip
         s.send_keys("C-f")
         s.wait_for("Comando: Buscar")
         assert "Ubicacion:" in s.text(), s.describe()
@@ -204,6 +209,7 @@ def without_utf8_letters_are_plain(binary):
         s.wait_for("SALIR al DOS")
         s.send_keys("a")
         assert s.exit_status() == 0, s.describe()
+        assert "Ñandú".encode("cp437") in s.read_file("Articulo.dbf")
 
 
 def vt100_menu_works_with_reverse_buttons(binary):
