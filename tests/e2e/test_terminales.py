@@ -6,6 +6,7 @@ hot letter underlined in it."""
 
 import os
 import shlex
+import time
 
 import tmuxharness as h
 
@@ -269,6 +270,32 @@ def vt100_table_cursor_and_fields_are_reverse(binary):
         assert s.exit_status() == 0, s.describe()
 
 
+def without_utf8_waiting_stays_idle(binary):
+    with h.Session(binary, env={"TERM": "vt100", **C_LOCALE}) as s:
+        h.to_menu(s)
+        pid = s.pid()
+        h.wait_until(lambda: h.is_sleeping(pid), "the program to wait")
+        counts = []
+        keys = {"z": b"z", "ñ": "ñ".encode(), "Latin-1 ñ": b"\xf1", "cut ñ": b"\xc3",
+                "Up": b"\x1bOA"}  # fmt: skip
+        for name, data in keys.items():
+            before = h.io_counters(pid)
+            s.send_bytes(data)
+            after = h.settle(pid, before, nbytes=len(data))
+            counts.append((name, after["wchar"] - before["wchar"]))
+            assert "SALIR al DOS" in s.text() and s.running(), s.describe()
+        print("      bytes written per no-op key: " + ", ".join(f"{k} {n}" for k, n in counts))
+        assert all(n <= 16 for _, n in counts), counts
+        used0, woke0, t0 = h.cpu_seconds(pid), h.wakeups(pid), time.monotonic()
+        time.sleep(3.0)  # the measuring window, not a synchronisation
+        used1, woke1, t1 = h.cpu_seconds(pid), h.wakeups(pid), time.monotonic()
+        share = (used1 - used0) / (t1 - t0) * 100
+        print(f"      idle: {share:.4f} % CPU, {woke1 - woke0} wake-ups")
+        assert share < 1.0 and woke1 - woke0 <= 5, (share, woke1 - woke0)
+        s.send_keys("a")
+        assert s.exit_status() == 0, s.describe()
+
+
 def every_terminal_type_shows_and_ends_the_menu(binary):
     for term in TERMS:
         if not h.has_terminfo(term):
@@ -296,5 +323,5 @@ def every_terminal_type_shows_and_ends_the_menu(binary):
 if __name__ == "__main__":
     h.main([without_utf8_frames_come_in_the_line_drawing_set, without_utf8_the_layout_is_cell_exact,
             without_utf8_letters_are_plain, vt100_menu_works_with_reverse_buttons,
-            vt100_table_cursor_and_fields_are_reverse,
+            vt100_table_cursor_and_fields_are_reverse, without_utf8_waiting_stays_idle,
             every_terminal_type_shows_and_ends_the_menu])  # fmt: skip
