@@ -447,7 +447,7 @@ TEST_P(TerminalOnPty, WithoutUtf8GridBytesGoOutAsAsciiAndLineDrawing) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOnPty,
                          ::testing::Values("tmux-256color", "xterm-256color", "screen-256color",
-                                           "linux", "vt100"),
+                                           "screen", "linux", "vt100"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& c : n)

@@ -45,6 +45,7 @@ char AsciiGlyph(uint8_t b);
 // single, and a few signs (arrows, degree, plus-minus, bullet, pound, pi).
 // A byte the terminal's set lacks is drawn as its AsciiGlyph.
 char AcsGlyph(uint8_t b);
+
 void AppendUtf8(std::string& s, char32_t c);
 
 // A terminal's line-drawing set for text written outside curses: what
@@ -60,8 +61,8 @@ LineSet MakeLineSet(const char* enacs, const char* smacs, const char* rmacs, con
 
 // The grid as text for a terminal's normal screen, with SGR colours; rows
 // and row ends that are blank on black are left out. Ends with the
-// attributes reset. Without UTF-8, lines and blocks go out in `lines` where
-// it has them, everything else as ASCII.
+// attributes reset. Without UTF-8, lines and blocks go out in `set` where it
+// has them, everything else as ASCII.
 std::string FinalScreen(const Cell* grid, Palette p, bool utf8, const LineSet* set = nullptr);
 
 // The notice for a window of cols x rows, in lines of at most cols

@@ -208,7 +208,7 @@ def without_utf8_letters_are_plain(binary):
         s.wait_gone("Comando: Buscar")
         s.send_keys("M-m")
         s.wait_for("SALIR al DOS")
-        s.send_keys("a")
+        s.click(40, 18)  # the mouse works as well
         assert s.exit_status() == 0, s.describe()
         assert "Ñandú".encode("cp437") in s.read_file("Articulo.dbf")
 
