@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
 #include <deque>
 #include <exception>
 #include <string>
@@ -48,6 +49,7 @@ class TerminalBackend : public Backend {
  public:
   bool active = false;
   bool utf8 = true;
+  bool raw_bytes = false;  // the locale cannot decode bytes from 0x80 up (C, POSIX)
   Palette palette = Palette::Mono;
   bool mouse = false;
   bool alternate_screen = false;
@@ -77,9 +79,8 @@ class TerminalBackend : public Backend {
 
   void Resize();
   void FindLineDrawing();
-  // The next input as wget_wch gives it, false when none is waiting.
-  // Without UTF-8 the locale cannot decode the bytes: they are read raw and
-  // decoded here.
+  // The next input as wget_wch gives it, false when none is waiting. Where
+  // the locale cannot decode the bytes, they are read raw and decoded here.
   bool Next(bool& fkey, int& code);
   int Drain();  // the number of events queued
   void HandleSignals(bool& resized);
@@ -92,6 +93,7 @@ TerminalBackend g_term;
 
 void TerminalBackend::Init() {
   utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  raw_bytes = !utf8 && btowc(0xF1) == WEOF;
   raw();
   noecho();
   nonl();
@@ -177,7 +179,7 @@ void TerminalBackend::HandleSignals(bool& resized) {
 }
 
 bool TerminalBackend::Next(bool& fkey, int& code) {
-  if (utf8) {
+  if (!raw_bytes) {
     wint_t ch;
     int r = wget_wch(stdscr, &ch);
     fkey = r == KEY_CODE_YES;
