@@ -101,7 +101,9 @@ void TerminalBackend::Init() {
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   meta(stdscr, TRUE);
-  set_escdelay(25);
+  // Long enough that an escape sequence split by a busy machine or a slow
+  // link is still read whole; short enough that a lone Esc feels instant.
+  set_escdelay(100);
 
   if (has_colors() && start_color() == OK) palette = PaletteFor(COLORS, COLOR_PAIRS);
   for (int p = 1; p <= PairCount(palette); ++p) {
