@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure build run test bench clean format
+.PHONY: all setup configure build run test demo bench clean format
 
 all: build
 
@@ -24,6 +24,12 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Writes the demo books of the current working year into demo/ (afresh each
+# time) and starts the program there.
+demo: build
+	$(abspath $(BUILD))/tools/torvenia-demo demo
+	cd demo && $(abspath $(BUILD))/src/torvenia
 
 # Benchmarks, in a build folder of their own so that `make build` and
 # `make test` never build them. BENCH_ARGS goes to bench_bdatos (e.g.

@@ -97,6 +97,7 @@ struct HeaderCase {
   uint8_t value;
   int result;
 };
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.what; }
 
 class HeaderCheck : public RecordFile, public ::testing::WithParamInterface<HeaderCase> {};
 
@@ -348,6 +349,9 @@ struct InsertCase {
   const char* order;  // the logical order after inserting X into ABC
   int32_t current;
 };
+void PrintTo(const InsertCase& c, std::ostream* os) {
+  *os << "pos " << c.pos << " ab " << int(c.ab);
+}
 
 class Insertion : public RecordFile, public ::testing::WithParamInterface<InsertCase> {};
 

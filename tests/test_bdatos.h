@@ -176,13 +176,16 @@ class BDatosTest : public testing_support::InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     faults = Faults{};
+    copy_limit_ = bdatos_io::sort_copy_limit;
     bdatos_io::calls = {FaultyOpen,     FaultyPread, FaultyPwrite,
                         FaultyTruncate, FaultySync,  FaultyCalloc};
   }
   void TearDown() override {
     bdatos_io::calls = bdatos_io::kSystemCalls;
+    bdatos_io::sort_copy_limit = copy_limit_;
     InTempDir::TearDown();
   }
+  size_t copy_limit_ = 0;
 };
 
 }  // namespace bdatos_test

@@ -68,7 +68,10 @@ BDatos::BDatos()
       rError(1),
       A(nullptr),
       B(nullptr),
-      SlotsFichero(0) {}
+      SlotsFichero(0),
+      Copia(nullptr),
+      Cambiadas(nullptr),
+      SlotsCopia(0) {}
 
 BDatos::~BDatos() { CerrarReg(); }
 
@@ -285,8 +288,17 @@ int BDatos::DelReg(int32_t pos) {
 //
 // For each slot a from the top down to the live count, the entry that names
 // area a takes the area that slot a's entry names, and the record moves
-// there with it. The whole index is read once and checked to be a
-// permutation before anything is written.
+// there with it. The entry naming area a is searched for from slot a
+// downwards; each entry is read at most once. The moves are all planned, and
+// the entries they touch checked, before anything is written.
+
+namespace {
+struct Paso {
+  int32_t a;  // the area handed over
+  int32_t r;  // the slot whose entry named it
+  int32_t f;  // the area that entry takes instead
+};
+}  // namespace
 
 int BDatos::ShortReg() {
   if (rError) return Falla(5);
@@ -295,34 +307,51 @@ int BDatos::ShortReg() {
   if (T <= N) return 0;
   if (!CuentasSanas()) return Falla(4);
 
+  const auto t = static_cast<size_t>(T);
   void* buf = bdatos_io::alloc(static_cast<size_t>(BDatosHeader.SizeReg));
-  auto* idx = static_cast<BTree*>(bdatos_io::alloc(sizeof(BTree) * static_cast<size_t>(T)));
-  // dueno[a]: 1 + the slot whose entry names area a.
-  auto* dueno = static_cast<int32_t*>(bdatos_io::alloc(sizeof(int32_t) * static_cast<size_t>(T)));
+  auto* idx = static_cast<BTree*>(bdatos_io::alloc(sizeof(BTree) * t));
+  // dueno[a]: 1 + the slot whose entry names area a, among the entries read.
+  auto* dueno = static_cast<int32_t*>(bdatos_io::alloc(sizeof(int32_t) * t));
+  auto* plan = static_cast<Paso*>(bdatos_io::alloc(sizeof(Paso) * static_cast<size_t>(T - N)));
   auto termina = [&](int r) {
     bdatos_io::release(buf);
     bdatos_io::release(idx);
     bdatos_io::release(dueno);
+    bdatos_io::release(plan);
     return r;
   };
-  if (!buf || !idx || !dueno) return termina(Falla(7));
+  if (!buf || !idx || !dueno || !plan) return termina(Falla(7));
 
-  for (int32_t k = 0; k < T; ++k) {
-    if (!LeeEntrada(k, &idx[k])) return termina(Falla(4));
-    const int32_t p = idx[k].pos;
-    if (p < 0 || p >= T || dueno[p] != 0) return termina(Falla(4));
-    dueno[p] = k + 1;
-  }
-
+  int32_t leidos = T;  // entries leidos .. T - 1 have been read
+  auto lee = [&] {
+    --leidos;
+    if (!LeeEntrada(leidos, &idx[leidos])) return false;
+    const int32_t p = idx[leidos].pos;
+    if (p < 0 || p >= T || dueno[p] != 0) return false;  // not a permutation
+    dueno[p] = leidos + 1;
+    return true;
+  };
+  size_t pasos = 0;
   for (int32_t a = T - 1; a >= N; --a) {
-    const int32_t r = dueno[a] - 1;  // r <= a: slots 0..a name areas 0..a
-    if (r == a) continue;            // slot a names its own area: nothing moves
+    while (leidos > a)
+      if (!lee()) return termina(Falla(4));
+    while (dueno[a] == 0 && leidos > 0)
+      if (!lee()) return termina(Falla(4));
+    const int32_t r = dueno[a] - 1;
     const int32_t f = idx[a].pos;
-    if (!bdatos_io::read_at(handle_BDatos, buf, static_cast<size_t>(BDatosHeader.SizeReg), Area(a)))
-      return termina(Falla(4));
+    if (r < 0 || r > a || f > a) return termina(Falla(4));
+    if (r == a) continue;  // slot a names its own area: nothing moves
+    plan[pasos++] = {a, r, f};
     idx[r].pos = f;
     dueno[f] = r + 1;
-    if (!EscribeEntrada(r, idx[r]) || !EscribeArea(f, buf)) return termina(Falla(4));
+  }
+
+  const auto s = static_cast<size_t>(BDatosHeader.SizeReg);
+  for (size_t k = 0; k < pasos; ++k) {
+    const Paso& p = plan[k];
+    if (!bdatos_io::read_at(handle_BDatos, buf, s, Area(p.a)) ||
+        !EscribeEntrada(p.r, BTree{idx[p.r].code, p.f}) || !EscribeArea(p.f, buf))
+      return termina(Falla(4));
   }
 
   NRegActual = N - 1;
@@ -336,6 +365,12 @@ int BDatos::ShortReg() {
 }
 
 // --------------------------------------------------------------- sorting
+//
+// When the file's slots fit in bdatos_io::sort_copy_limit bytes, a sort
+// reads them once into Copia, works there, and then writes back the index
+// entries it exchanged; otherwise each comparison reads its record from the
+// file and each exchange writes its two entries. Both take the same steps
+// and leave the same result.
 
 int BDatos::SortReg(int (*fcmp)(const void*, const void*)) {
   if (rError) return Falla(5);
@@ -353,13 +388,6 @@ int BDatos::SortReg(int (*fcmp)(const void*, const void*)) {
   return r;
 }
 
-// Hoare's partition around the record one place after the middle, held in
-// A. The smaller part is sorted by a recursive call and the larger one by
-// the next turn of the loop, so the depth stays below log2 of the range;
-// the parts are disjoint, so the records end as a left-then-right recursion
-// leaves them, and NRegActual is set to the position that recursion would
-// read last. A range whose record cannot be read stays as far as it got and
-// the others carry on; the result is 1 when any range failed.
 int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha) {
   const bool propios = !A || !B;
   if (propios) {
@@ -373,7 +401,26 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
       return Falla(7);
     }
   }
+  const bool copia = !rError && !Copia && CargaCopia();
+  int r = OrdenaTramo(fcmp, izquierda, derecha);
+  if (copia && VuelcaCopia()) r = Falla(4);
+  if (copia) SueltaCopia();
+  if (propios) {
+    bdatos_io::release(A);
+    bdatos_io::release(B);
+    A = B = nullptr;
+  }
+  return r;
+}
 
+// Hoare's partition around the record one place after the middle, held in
+// A. The smaller part is sorted by a recursive call and the larger one by
+// the next turn of the loop, so the depth stays below log2 of the range;
+// the parts are disjoint, so the records end as a left-then-right recursion
+// leaves them, and NRegActual is set to the position that recursion would
+// read last. A range whose record cannot be read stays as far as it got and
+// the others carry on; the result is 1 when any range failed.
+int BDatos::OrdenaTramo(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha) {
   int resultado = 0;
   bool ultima = true;  // this range holds the left-then-right recursion's last read
   int32_t final = NRegActual;
@@ -381,17 +428,16 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
     int32_t i = izquierda, j = derecha;
     BTree ei{}, ej{};
     const auto pivote = static_cast<int32_t>((int64_t{izquierda} + derecha) / 2 + 1);
-    bool ok = LeeOrden(A, pivote, &ei) == 0;
+    bool ok = LeeParaOrdenar(A, pivote, &ei) == 0;
     while (ok) {
-      ok = LeeOrden(B, i, &ei) == 0;
-      while (ok && i < derecha && fcmp(B, A) < 0) ok = LeeOrden(B, ++i, &ei) == 0;
+      ok = LeeParaOrdenar(B, i, &ei) == 0;
+      while (ok && i < derecha && fcmp(B, A) < 0) ok = LeeParaOrdenar(B, ++i, &ei) == 0;
       if (!ok) break;
-      ok = LeeOrden(B, j, &ej) == 0;
-      while (ok && j > izquierda && fcmp(A, B) < 0) ok = LeeOrden(B, --j, &ej) == 0;
+      ok = LeeParaOrdenar(B, j, &ej) == 0;
+      while (ok && j > izquierda && fcmp(A, B) < 0) ok = LeeParaOrdenar(B, --j, &ej) == 0;
       if (!ok) break;
       if (i <= j) {
-        // The entries as just read: nothing was written since.
-        if (i != j && (!EscribeEntrada(j, ei) || !EscribeEntrada(i, ej))) {
+        if (i != j && !Intercambia(i, j, ei, ej)) {
           ok = false;
           break;
         }
@@ -408,10 +454,10 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
     const bool izq = izquierda < j, der = i < derecha;
     if (izq && der) {
       if (int64_t{j} - izquierda < int64_t{derecha} - i) {
-        resultado |= SortRegi(fcmp, izquierda, j);
+        resultado |= OrdenaTramo(fcmp, izquierda, j);
         izquierda = i;
       } else {
-        resultado |= SortRegi(fcmp, i, derecha);
+        resultado |= OrdenaTramo(fcmp, i, derecha);
         if (ultima) final = NRegActual;
         ultima = false;
         derecha = j;
@@ -426,11 +472,74 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
     }
   }
   NRegActual = final;
-
-  if (propios) {
-    bdatos_io::release(A);
-    bdatos_io::release(B);
-    A = B = nullptr;
-  }
   return resultado;
+}
+
+// LeeReg for the sort, from the copy when there is one.
+int BDatos::LeeParaOrdenar(void* dato, int32_t pos, BTree* e) {
+  if (!Copia) return LeeOrden(dato, pos, e);
+  if (pos < 0 || pos >= BDatosHeader.NRegistros) return Falla(4);
+  NRegActual = pos;
+  const size_t slot = static_cast<size_t>(BDatosHeader.SizeReg) + sizeof(BTree);
+  if (pos >= SlotsCopia) return Falla(4);
+  std::memcpy(e, Copia + static_cast<size_t>(pos) * slot, sizeof *e);
+  if (e->code != kVivo || e->pos < 0 || e->pos >= SlotsCopia) return Falla(4);
+  std::memcpy(dato, Copia + static_cast<size_t>(e->pos) * slot + sizeof(BTree),
+              static_cast<size_t>(BDatosHeader.SizeReg));
+  return 0;
+}
+
+// Entries i and j as they were just read: the one of i goes to slot j and
+// the one of j to slot i.
+bool BDatos::Intercambia(int32_t i, int32_t j, const BTree& ei, const BTree& ej) {
+  if (!Copia) return EscribeEntrada(j, ei) && EscribeEntrada(i, ej);
+  const size_t slot = static_cast<size_t>(BDatosHeader.SizeReg) + sizeof(BTree);
+  std::memcpy(Copia + static_cast<size_t>(j) * slot, &ei, sizeof ei);
+  std::memcpy(Copia + static_cast<size_t>(i) * slot, &ej, sizeof ej);
+  Cambiadas[i] = Cambiadas[j] = 1;
+  return true;
+}
+
+bool BDatos::CargaCopia() {
+  const int32_t n = Limite();
+  if (n <= 0) return false;
+  const size_t slot = static_cast<size_t>(BDatosHeader.SizeReg) + sizeof(BTree);
+  if (static_cast<uint64_t>(n) * slot > bdatos_io::sort_copy_limit) return false;
+  Copia = static_cast<uint8_t*>(bdatos_io::alloc(static_cast<size_t>(n) * slot));
+  Cambiadas = static_cast<uint8_t*>(bdatos_io::alloc(static_cast<size_t>(n)));
+  if (Copia && Cambiadas &&
+      bdatos_io::read_at(handle_BDatos, Copia, static_cast<size_t>(n) * slot, Slot(0))) {
+    SlotsCopia = n;
+    return true;
+  }
+  SueltaCopia();
+  return false;
+}
+
+// Writes back the entries the sort exchanged; 1 when a write fails. Changed
+// entries close to each other go in one write together with the record
+// bytes between them, which the copy holds unchanged.
+int BDatos::VuelcaCopia() {
+  constexpr int64_t kHueco = 256;
+  const int64_t slot = BDatosHeader.SizeReg + int64_t{sizeof(BTree)};
+  for (int32_t k = 0; k < SlotsCopia; ++k) {
+    if (!Cambiadas[k]) continue;
+    int32_t fin = k;
+    for (int32_t m = k + 1; m < SlotsCopia && (m - fin) * slot - 5 <= kHueco; ++m)
+      if (Cambiadas[m]) fin = m;
+    const int64_t desde = k * slot;
+    const int64_t bytes = (fin - k) * slot + int64_t{sizeof(BTree)};
+    if (!bdatos_io::write_at(handle_BDatos, Copia + desde, static_cast<size_t>(bytes),
+                             Slot(0) + desde))
+      return 1;
+    k = fin;
+  }
+  return 0;
+}
+
+void BDatos::SueltaCopia() {
+  bdatos_io::release(Copia);
+  bdatos_io::release(Cambiadas);
+  Copia = Cambiadas = nullptr;
+  SlotsCopia = 0;
 }

@@ -55,7 +55,11 @@ class BDatos {
   ~BDatos();
   BDatos(const BDatos&) = delete;
   BDatos& operator=(const BDatos&) = delete;
-  // 0 on success, 1 on failure with lError and cError set.
+  // 0 on success, 1 on failure with lError and cError set. AbrirReg
+  // reports error 1 for a file it cannot open, create, lock or read, and
+  // error 3 for one too short for a header or of another version or record
+  // size; a failed read or write in any other operation reports error 4.
+  // An open file is locked: no other object or process can open it.
   int AbrirReg(const char* file, int32_t sizereg);
   void SalvaDatosUsuario(const void* datos);
   void CerrarReg();
@@ -77,6 +81,9 @@ class BDatos {
   void* B;      // record compared with the pivot
 
   int32_t SlotsFichero;  // whole slots the open file holds
+  uint8_t* Copia;        // during a sort: the file's slots, when they fit in memory
+  uint8_t* Cambiadas;    // per slot of Copia: 1 when the sort changed its entry
+  int32_t SlotsCopia;
 
   int Falla(int code);  // sets error `code`; returns 1
   int64_t Slot(int32_t k) const;
@@ -89,4 +96,10 @@ class BDatos {
   bool EscribeCabecera();
   int Accede(int32_t pos, BTree* e);
   int LeeOrden(void* dato, int32_t pos, BTree* e);
+  int OrdenaTramo(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
+  int LeeParaOrdenar(void* dato, int32_t pos, BTree* e);
+  bool Intercambia(int32_t i, int32_t j, const BTree& ei, const BTree& ej);
+  bool CargaCopia();
+  int VuelcaCopia();
+  void SueltaCopia();
 };

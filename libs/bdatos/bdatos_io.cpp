@@ -16,6 +16,7 @@ int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, fla
 
 const Calls kSystemCalls = {sys_open, ::pread, ::pwrite, ::ftruncate, ::fsync, std::calloc};
 Calls calls = kSystemCalls;
+size_t sort_copy_limit = size_t{64} << 20;
 
 Opened open_locked(const char* path, FILE** out) {
   *out = nullptr;

@@ -41,6 +41,10 @@ bool cut(FILE* f, int64_t len);
 bool sync(FILE* f);
 int64_t length(FILE* f);  // -1 when unknown
 
+// The most memory a sort may take to hold the file's slots; a larger file
+// is sorted on the file itself.
+extern size_t sort_copy_limit;
+
 // Zero-filled memory, or nullptr.
 void* alloc(size_t n);
 void release(void* p);

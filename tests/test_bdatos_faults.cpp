@@ -1,0 +1,536 @@
+// The record file under adverse conditions: files it may not open, files
+// held by another owner, failing reads and writes, a killed process, and
+// damaged files.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "test_bdatos.h"
+
+using namespace testing_support;
+using namespace bdatos_test;
+
+namespace {
+
+class Robust : public BDatosTest {};
+
+int Compare4(const void* a, const void* b) { return std::memcmp(a, b, 4); }
+
+Bytes File4(int32_t nreg, int32_t ntotal, const std::string& slots) {
+  return Cat({HeaderBytes(nreg, ntotal, 4), Hex(slots)});
+}
+
+// Three live records C B A in areas 2 0 1, and a free entry naming area 3.
+Bytes Sample() {
+  return File4(3, 4,
+               "20 02000000 42424242  20 00000000 41414141  20 01000000 43434343"
+               "2a 03000000 44444444");
+}
+
+// Runs `child` in a forked process and returns its exit status.
+int InChild(const std::function<int()>& child) {
+  pid_t pid = fork();
+  if (pid == 0) _exit(child());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// ---------------------------------------------- never truncate a book
+
+TEST_F(Robust, ReadOnlyFileIsRefusedAndUntouched) {
+  const Bytes f = Sample();
+  WriteFile("Socios.025", f);
+  ASSERT_EQ(chmod("Socios.025", 0444), 0);
+  ASSERT_EQ(chmod(".", 0755), 0);
+  // Permissions do not bind root; the check then runs as nobody.
+  const int status = InChild([] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+    BDatos db;
+    if (db.AbrirReg("Socios.025", 4) != 1) return 11;
+    if (db.lError != 1 || std::strcmp(db.cError, "Imposible inicializar base de datos")) return 12;
+    if (db.AbrirReg("socios.025", 4) != 1) return 13;  // nor under another case
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadFile("Socios.025"), f);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
+}
+
+class OpenRefused : public Robust, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OpenRefused, ExistingFileThatCannotBeOpenedIsNeverCreatedAnew) {
+  const Bytes f = Sample();
+  WriteFile("GastosI.025", f);
+  faults.open_errno = GetParam();
+  BDatos db;
+  EXPECT_EQ(db.AbrirReg("gastosi.025", 4), 1);
+  EXPECT_EQ(db.lError, 1);
+  EXPECT_EQ(faults.opens_with_create, 0);
+  EXPECT_EQ(ReadFile("GastosI.025"), f);
+  EXPECT_FALSE(std::filesystem::exists("gastosi.025"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, OpenRefused,
+                         ::testing::Values(EACCES, EROFS, EPERM, ETXTBSY, EBUSY, EIO, EMFILE));
+
+TEST_F(Robust, DirectoryOrMissingFolderIsRefused) {
+  ASSERT_TRUE(std::filesystem::create_directory("Articulo.dbf"));
+  BDatos db;
+  EXPECT_EQ(db.AbrirReg("Articulo.dbf", 69), 1);
+  EXPECT_EQ(db.lError, 1);
+  EXPECT_TRUE(std::filesystem::is_directory("Articulo.dbf"));
+  EXPECT_EQ(db.AbrirReg("no/such/folder", 69), 1);
+  EXPECT_EQ(db.lError, 1);
+}
+
+TEST_F(Robust, NewFileWhoseHeaderCannotBeWrittenIsRemoved) {
+  for (bool partly : {false, true}) {
+    faults.writes_left = 0;
+    faults.write_broken = false;
+    faults.short_write = partly;
+    BDatos db;
+    EXPECT_EQ(db.AbrirReg("f", 4), 1);
+    EXPECT_EQ(db.lError, 1);
+    EXPECT_FALSE(std::filesystem::exists("f"));
+  }
+}
+
+// -------------------------------------- no failure reported as success
+
+struct Operation {
+  const char* name;
+  std::function<int(BDatos&)> run;
+};
+
+const std::vector<Operation>& Operations() {
+  static const std::vector<Operation> ops = {
+      {"LeeReg",
+       [](BDatos& db) {
+         char r[4];
+         return db.LeeReg(r, 1);
+       }},
+      {"EscribeReg", [](BDatos& db) { return db.EscribeReg("XXXX", 1); }},
+      {"InsReg reusing", [](BDatos& db) { return db.InsReg("XXXX", 0, 0); }},
+      {"InsReg growing",
+       [](BDatos& db) { return db.InsReg("XXXX", 0, 0) | db.InsReg("YYYY", 1, 1); }},
+      {"DelReg", [](BDatos& db) { return db.DelReg(0); }},
+      {"ShortReg", [](BDatos& db) { return db.ShortReg(); }},
+      {"SortReg", [](BDatos& db) { return db.SortReg(Compare4); }},
+      {"SortReg on file",
+       [](BDatos& db) {
+         bdatos_io::sort_copy_limit = 0;
+         return db.SortReg(Compare4);
+       }},
+      {"SalvaDatosUsuario",
+       [](BDatos& db) {
+         char d[200] = {1};
+         db.lError = 0;
+         db.SalvaDatosUsuario(d);
+         return db.lError ? 1 : 0;
+       }},
+  };
+  return ops;
+}
+
+// Each operation is run with its first, second, ... transfer failing until
+// it needs no more; every failure must be reported with error 4.
+TEST_F(Robust, EveryFailedWriteIsReported) {
+  for (const Operation& op : Operations()) {
+    for (bool partly : {false, true}) {
+      int failures = 0;
+      for (int k = 0;; ++k) {
+        SCOPED_TRACE(std::string(op.name) + " write " + std::to_string(k));
+        WriteFile("f", Sample());
+        BDatos db;
+        ASSERT_EQ(db.AbrirReg("f", 4), 0);
+        faults = Faults{};
+        faults.writes_left = k;
+        faults.short_write = partly;
+        const int result = op.run(db);
+        bdatos_io::sort_copy_limit = copy_limit_;
+        if (!faults.write_broken) {
+          EXPECT_EQ(result, 0);
+          break;
+        }
+        ++failures;
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(db.lError, 4);
+        faults = Faults{};
+        ASSERT_LT(k, 50);
+      }
+      if (std::string(op.name) != "LeeReg") {
+        EXPECT_GT(failures, 0) << op.name;
+      }
+    }
+  }
+}
+
+TEST_F(Robust, EveryFailedReadIsReported) {
+  for (const Operation& op : Operations()) {
+    int failures = 0;
+    for (int k = 0;; ++k) {
+      SCOPED_TRACE(std::string(op.name) + " read " + std::to_string(k));
+      WriteFile("f", Sample());
+      BDatos db;
+      ASSERT_EQ(db.AbrirReg("f", 4), 0);
+      faults = Faults{};
+      faults.reads_left = k;
+      const int result = op.run(db);
+      bdatos_io::sort_copy_limit = copy_limit_;
+      const bool failed = faults.reads > k;
+      faults = Faults{};
+      if (!failed) {
+        EXPECT_EQ(result, 0);
+        break;
+      }
+      ++failures;
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(db.lError, 4);
+      ASSERT_LT(k, 50);
+    }
+    if (std::string(op.name) != "SalvaDatosUsuario") {
+      EXPECT_GT(failures, 0) << op.name;
+    }
+  }
+}
+
+TEST_F(Robust, UnreadableHeaderIsReported) {
+  WriteFile("f", Sample());
+  faults.reads_left = 0;
+  BDatos db;
+  EXPECT_EQ(db.AbrirReg("f", 4), 1);
+  EXPECT_EQ(db.lError, 1);
+  faults.reads_left = -1;
+  char r[4];
+  EXPECT_EQ(db.LeeReg(r, 0), 1);
+  EXPECT_EQ(db.lError, 5);
+}
+
+TEST_F(Robust, RecordCutShortWhileOpenIsReported) {
+  const Bytes f = File4(2, 2, "20 01000000 41414141  20 00000000 42424242");
+  WriteFile("f", f);
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(truncate("f", static_cast<off_t>(f.size() - 1)), 0);
+  char r[4];
+  EXPECT_EQ(db.LeeReg(r, 0), 1);  // area 1, now three bytes long
+  EXPECT_EQ(db.lError, 4);
+  db.lError = 0;
+  EXPECT_EQ(db.LeeReg(r, 1), 0);
+  EXPECT_EQ(db.lError, 0);
+}
+
+TEST_F(Robust, FailedSyncOnCloseIsReported) {
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  faults.fail_sync = true;
+  db.CerrarReg();
+  EXPECT_EQ(db.lError, 4);
+  faults.fail_sync = false;
+  EXPECT_EQ(db.AbrirReg("f", 4), 0);  // closed all the same
+}
+
+TEST_F(Robust, BuffersThatCannotBeAllocatedChangeNothing) {
+  struct Case {
+    const char* name;
+    int allocs_before_failure;
+    std::function<int(BDatos&)> run;
+  };
+  const Case cases[] = {
+      {"sort pivot", 0, [](BDatos& db) { return db.SortReg(Compare4); }},
+      {"sort record", 1, [](BDatos& db) { return db.SortReg(Compare4); }},
+      {"compaction record", 0, [](BDatos& db) { return db.ShortReg(); }},
+      {"compaction index", 1, [](BDatos& db) { return db.ShortReg(); }},
+      {"compaction owners", 2, [](BDatos& db) { return db.ShortReg(); }},
+      {"compaction plan", 3, [](BDatos& db) { return db.ShortReg(); }},
+  };
+  for (const Case& c : cases) {
+    WriteFile("f", Sample());
+    BDatos db;
+    ASSERT_EQ(db.AbrirReg("f", 4), 0);
+    faults.allocs_left = c.allocs_before_failure;
+    EXPECT_EQ(c.run(db), 1) << c.name;
+    EXPECT_EQ(db.lError, 7) << c.name;
+    EXPECT_STREQ(db.cError, "Memoria insuficiente. Operaci\xa2n cancelada");
+    EXPECT_EQ(ReadFile("f"), Sample()) << c.name;
+    faults.allocs_left = -1;
+  }
+}
+
+TEST_F(Robust, SortWithoutMemoryForACopyWorksOnTheFile) {
+  WriteFile("f", Sample());
+  WriteFile("g", Sample());
+  BDatos db, other;
+  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(other.AbrirReg("g", 4), 0);
+  ASSERT_EQ(other.SortReg(Compare4), 0);
+  faults.allocs_left = 2;  // the pivot and the record, then nothing
+  ASSERT_EQ(db.SortReg(Compare4), 0);
+  EXPECT_EQ(ReadFile("f"), ReadFile("g"));
+  EXPECT_EQ(db.RegActual(), other.RegActual());
+}
+
+TEST_F(Robust, FileStaysWithin32BitOffsets) {
+  // Records of 65535 bytes: 32765 slots end below 2^31, one more would not.
+  for (int32_t slots : {32765, 32764}) {
+    {
+      std::remove("f");
+      WriteFile("f", HeaderBytes(slots, slots, 65535));
+      ASSERT_EQ(truncate("f", 245 + int64_t{slots} * 65540), 0);  // sparse
+    }
+    BDatos db;
+    ASSERT_EQ(db.AbrirReg("f", 65535), 0);
+    std::vector<char> rec(65535, 'x');
+    const int result = db.InsReg(rec.data(), slots, 1);
+    db.CerrarReg();
+    const auto len = std::filesystem::file_size("f");
+    if (slots == 32765) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(db.lError, 4);
+      EXPECT_EQ(len, 245 + uint64_t{32765} * 65540);
+    } else {
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(len, 245 + uint64_t{32765} * 65540);
+      EXPECT_LE(len, uint64_t{INT32_MAX});
+    }
+  }
+}
+
+// ------------------------------------------ every change reaches the OS
+
+TEST_F(Robust, KilledProcessLosesNothingAcknowledged) {
+  auto work = [](BDatos& db) {
+    return db.InsReg("AAAA", 0, 1) | db.InsReg("CCCC", 1, 1) | db.InsReg("BBBB", 2, 1) |
+           db.EscribeReg("DDDD", 1) | db.DelReg(0) | db.SortReg(Compare4) | db.InsReg("EEEE", 0, 0);
+  };
+  const int status = InChild([&] {
+    BDatos db;
+    if (db.AbrirReg("f", 4) || work(db)) return 1;
+    raise(SIGKILL);  // no close, no destructor
+    return 2;
+  });
+  ASSERT_EQ(status, 128 + SIGKILL);
+  {
+    BDatos db;
+    ASSERT_EQ(db.AbrirReg("g", 4), 0);
+    ASSERT_EQ(work(db), 0);
+  }
+  EXPECT_EQ(ReadFile("f"), ReadFile("g"));
+}
+
+TEST_F(Robust, ClosingSyncsTheFile) {
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
+  EXPECT_EQ(faults.syncs, 0);
+  db.CerrarReg();
+  EXPECT_EQ(faults.syncs, 1);
+  db.CerrarReg();
+  EXPECT_EQ(faults.syncs, 1);
+}
+
+// ---------------------------------------------------- one owner per book
+
+TEST_F(Robust, SecondObjectOnTheSameFileIsRefused) {
+  WriteFile("Socios.025", Sample());
+  BDatos first, second;
+  ASSERT_EQ(first.AbrirReg("Socios.025", 4), 0);
+  for (const char* name : {"Socios.025", "socios.025", "SOCIOS.025"}) {
+    EXPECT_EQ(second.AbrirReg(name, 4), 1) << name;
+    EXPECT_EQ(second.lError, 1);
+    EXPECT_STREQ(second.cError, "Imposible inicializar base de datos");
+  }
+  EXPECT_EQ(ReadFile("Socios.025"), Sample());
+  EXPECT_EQ(first.InsReg("XXXX", 3, 1), 0);  // the owner carries on
+  first.CerrarReg();
+  ASSERT_EQ(second.AbrirReg("socios.025", 4), 0);
+  EXPECT_EQ(second.Registros(), 4);
+}
+
+TEST_F(Robust, FileHeldByAnotherProcessIsRefused) {
+  WriteFile("f", Sample());
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    BDatos db;
+    char c = db.AbrirReg("f", 4) == 0 ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    if (read(done[0], &c, 1) != 1) _exit(1);  // holds the file until told
+    db.CerrarReg();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  BDatos db;
+  EXPECT_EQ(db.AbrirReg("f", 4), 1);
+  EXPECT_EQ(db.lError, 1);
+  ASSERT_EQ(write(done[1], "x", 1), 1);
+  int status;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(db.AbrirReg("f", 4), 0);
+
+  // And the other way round.
+  EXPECT_EQ(InChild([] {
+              BDatos other;
+              return other.AbrirReg("f", 4) == 1 && other.lError == 1 ? 0 : 1;
+            }),
+            0);
+  for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
+}
+
+// ------------------------------------------------------- damaged files
+
+enum Op { kRead, kWrite, kInsert, kDelete, kCompact, kSort };
+
+struct Step {
+  Op op;
+  int32_t pos;
+  int result;
+  int error;
+  bool untouched = true;  // the file keeps its bytes
+};
+
+struct Damage {
+  const char* name;
+  Bytes file;
+  std::vector<Step> steps;
+};
+void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
+
+class Damaged : public Robust, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(Damaged, RefusedWithoutWritingOutsideTheSlots) {
+  const Damage& d = GetParam();
+  WriteFile("f", d.file);
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  for (const Step& s : d.steps) {
+    SCOPED_TRACE("op " + std::to_string(s.op) + " at " + std::to_string(s.pos));
+    db.lError = 0;
+    char r[4] = {'X', 'X', 'X', 'X'};
+    int result = -1;
+    switch (s.op) {
+      case kRead:
+        result = db.LeeReg(r, s.pos);
+        break;
+      case kWrite:
+        result = db.EscribeReg(r, s.pos);
+        break;
+      case kInsert:
+        result = db.InsReg(r, s.pos, 1);
+        break;
+      case kDelete:
+        result = db.DelReg(s.pos);
+        break;
+      case kCompact:
+        result = db.ShortReg();
+        break;
+      case kSort:
+        result = db.SortReg(Compare4);
+        break;
+    }
+    EXPECT_EQ(result, s.result);
+    EXPECT_EQ(db.lError, s.error);
+    Bytes now = ReadFile("f");
+    EXPECT_LE(now.size(), d.file.size());
+    if (s.untouched) {
+      EXPECT_EQ(now, d.file);
+    }
+  }
+}
+
+const std::string kTwo = "20 00000000 41414141  20 01000000 42424242";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Damaged,
+    ::testing::Values(
+        Damage{"LiveCountAboveSlotCount",
+               File4(3, 2, kTwo),
+               {{kRead, 1, 0, 0},
+                {kRead, 2, 1, 4},
+                {kWrite, 2, 1, 4},
+                {kInsert, 3, 1, 4},
+                {kDelete, 0, 1, 4},
+                {kCompact, 0, 0, 0},
+                {kSort, 0, 1, 4}}},
+        Damage{"CountsBeyondTheFile",
+               File4(5, 5, kTwo),
+               {{kRead, 1, 0, 0},
+                {kRead, 3, 1, 4},
+                {kWrite, 4, 1, 4},
+                {kInsert, 5, 1, 4},
+                {kDelete, 4, 1, 4},
+                {kCompact, 0, 0, 0},
+                {kSort, 0, 1, 4}}},
+        Damage{"NegativeArea",
+               File4(2, 2, "20 00000000 41414141  20 ffffffff 42424242"),
+               {{kRead, 1, 1, 4}, {kWrite, 1, 1, 4}, {kRead, 0, 0, 0}, {kSort, 0, 1, 4}}},
+        Damage{"AreaBeyondTheSlots",
+               File4(2, 2, "20 00000000 41414141  20 e8030000 42424242"),
+               {{kRead, 1, 1, 4}, {kWrite, 1, 1, 4}, {kSort, 0, 1, 4}}},
+        Damage{"AreaAtTheLargestPosition",
+               File4(2, 2, "20 00000000 41414141  20 ffffff7f 42424242"),
+               {{kRead, 1, 1, 4}, {kWrite, 1, 1, 4}}},
+        Damage{"LastSlotCutShort",
+               File4(2, 2, "20 00000000 41414141  20 01000000 4242"),
+               {{kRead, 0, 0, 0},
+                {kRead, 1, 1, 4},
+                {kWrite, 1, 1, 4},
+                {kInsert, 2, 1, 4},
+                {kDelete, 0, 1, 4},
+                {kCompact, 0, 0, 0},
+                {kSort, 0, 1, 4}}},
+        Damage{"FreeEntryNamesNoArea",
+               File4(1, 2, "20 00000000 41414141  2a 07000000 42424242"),
+               {{kInsert, 1, 1, 4}, {kCompact, 0, 1, 4}, {kRead, 0, 0, 0}}},
+        Damage{"NegativeCounts",
+               File4(-1, -5, kTwo),
+               {{kRead, 0, 1, 4},
+                {kWrite, 0, 1, 4},
+                {kInsert, 0, 1, 4},
+                {kDelete, 0, 1, 4},
+                {kCompact, 0, 0, 0},
+                {kSort, 0, 1, 4}}},
+        Damage{"NegativeLiveCount",
+               File4(-3, 2, kTwo),
+               {{kInsert, 0, 1, 4}, {kCompact, 0, 1, 4}, {kSort, 0, 1, 4}}},
+        Damage{"IndexNotAPermutation",
+               File4(1, 3, "20 00000000 41414141  2a 00000000 42424242  2a 02000000 43434343"),
+               {{kCompact, 0, 1, 4}, {kRead, 0, 0, 0}}},
+        Damage{"HugeSlotCount",
+               File4(0, INT32_MAX, ""),
+               {{kCompact, 0, 1, 4}, {kInsert, 0, 1, 4}, {kRead, 0, 1, 4}}},
+        Damage{"LiveEntryMarkedFree",
+               File4(2, 2, "20 00000000 41414141  2a 01000000 42424242"),
+               {{kRead, 1, 1, 4}, {kWrite, 1, 1, 4}, {kSort, 0, 1, 4}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Robust, HeaderCutShortIsRefused) {
+  for (size_t len : {size_t{0}, size_t{100}, size_t{244}}) {
+    Bytes f = HeaderBytes(0, 0, 4);
+    f.resize(len);
+    WriteFile("f", f);
+    BDatos db;
+    EXPECT_EQ(db.AbrirReg("f", 4), 1) << len;
+    EXPECT_EQ(db.lError, 3) << len;
+    EXPECT_EQ(ReadFile("f"), f) << len;
+  }
+}
+
+TEST_F(Robust, RecordSizeOutsideSixteenBitsIsRefused) {
+  BDatos db;
+  for (int32_t size : {-1, 65536, INT32_MIN}) {
+    EXPECT_EQ(db.AbrirReg("f", size), 1) << size;
+    EXPECT_EQ(db.lError, 1);
+  }
+  EXPECT_FALSE(std::filesystem::exists("f"));
+}
+
+}  // namespace
