@@ -74,10 +74,15 @@ def prices(n):
 
 
 def members(n):
-    tail = bytes(240 * 6)
-    return book_bytes(1516, [struct.pack("<i16s21s26sh5sh", i + 1, b"Nombre", name(i),
-                                         b"Calle Mayor", i % 200, b"1A", 0) + tail
-                             for i in range(n)])  # fmt: skip
+    # Each member with 1 to 8 purchases, so the purchases panel changes with
+    # the cursor.
+    def record(i):
+        k = 1 + i % 8
+        buys = b"".join(struct.pack("<BBi", 1 + (i + j) % 28, 1 + j % 12, 100 * (j + 1) + i % 97)
+                        for j in range(k))  # fmt: skip
+        return (struct.pack("<i16s21s26sh5sh", i + 1, b"Nombre", name(i), b"Calle Mayor",
+                            i % 200, b"1A", k) + buys).ljust(1516, b"\0")  # fmt: skip
+    return book_bytes(1516, [record(i) for i in range(n)])
 
 
 def write(path, data):
@@ -295,6 +300,29 @@ def table_session(binary, n, fig):
         fig.add(f"price list: sort {n} records by name, key to redrawn page", round(t, 2), "s")
         fig.add("VmHWM after the price list", vm(pid, "VmHWM"), "kB")
 
+        pane.key("M-m")
+        s.wait_for("SALIR al DOS")
+
+        # ---- members (1516-byte records, the purchases panel of the member
+        # under the cursor)
+        w, p, t = pane.key("g")
+        s.wait_for("Reordenar")
+        fig.add(f"open the members screen ({n} records): time", round(t * 1000, 1), "ms",
+                note=f"{w} bytes; with the 150 ms press")
+        w, p, ws = median_of(pane, ["Down"], 5)
+        fig.add("members: cursor Down within a page (median of 5)", w, "bytes", 300,
+                f"piped {p}; each {ws}")
+        w, p, ws = median_of(pane, ["Right"], 3)
+        fig.add("members: cursor Right within a row (median of 3)", w, "bytes", 300,
+                f"piped {p}; each {ws}")
+        w, p, ws = median_of(pane, ["NPage"], 5)
+        fig.add("members: page turn PgDn (median of 5)", w, "bytes", note=f"piped {p}; each {ws}")
+        pane.key("M-r")
+        s.wait_for("Elija orden a seguir")
+        w, p, t = pane.key("n")  # by name and surname
+        s.wait_gone("Elija orden a seguir")
+        fig.add(f"members: sort {n} records by name, key to redrawn page", round(t, 2), "s")
+        fig.add("VmHWM after the members sort", vm(pid, "VmHWM"), "kB")
         pane.key("M-m")
         s.wait_for("SALIR al DOS")
         fig.add("VmHWM at the end (peak of the whole run)", vm(pid, "VmHWM"), "kB")
