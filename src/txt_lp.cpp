@@ -91,15 +91,6 @@ const TablaLibro kLibroCompras = {
     .Extendida = nullptr,
 };
 
-void Boton(Boton_Texto& b, int x, const char* texto, int id2) {
-  b = Boton_Texto{};
-  b.x = static_cast<char>(x);
-  b.y = 1;
-  std::strncpy(b.Texto, texto, sizeof b.Texto - 1);
-  b.ID_T1 = 0;
-  b.ID_T2 = static_cast<int16_t>(id2);
-}
-
 }  // namespace
 
 void DibujaPantallaGastosInt() {
@@ -219,12 +210,12 @@ void ComprasNuevoRegistro(INFO_PRECIOS* r) {
 
 void GastosInternos() {
   Boton_Texto bt[6];
-  Boton(bt[0], 1, " &Menú Principal "_cp, 50);
-  Boton(bt[1], 20, " &Ins. Art.", 23);
-  Boton(bt[2], 33, " &Borr. Art.", 48);
-  Boton(bt[3], 47, " &Ordenar", 24);
-  Boton(bt[4], 58, " &Gast.Prov.", 34);
-  Boton(bt[5], 72, " Im&pr. ", 25);
+  Boton(bt[0], 1, 1, " &Menú Principal "_cp, 0, 50);
+  Boton(bt[1], 20, 1, " &Ins. Art.", 0, 23);
+  Boton(bt[2], 33, 1, " &Borr. Art.", 0, 48);
+  Boton(bt[3], 47, 1, " &Ordenar", 0, 24);
+  Boton(bt[4], 58, 1, " &Gast.Prov.", 0, 34);
+  Boton(bt[5], 72, 1, " Im&pr. ", 0, 25);
 
   pc::set_cursor(pc::Cursor::Hidden);
   DibujaPantallaGastosInt();
@@ -236,35 +227,6 @@ void GastosInternos() {
 }
 
 // ------------------------------------------------ supplier tracking, sort
-
-namespace {
-
-// The six result lines, month i beside month i + 6. With every total within
-// 10 characters the lines read as the book always showed them; a wider
-// total (100.000.000 and more, or below -9.999.999) switches all six lines
-// to short month names and 14-character columns, which hold any 32-bit
-// amount and keep each line within the box's 41 columns.
-void LineasRastreo(const int32_t total[12], char lineas[6][81]) {
-  static const char* const kFormato[6] = {
-      "Enero:  %10s Julio:      %10s", "Febrero:%10s Agosto:     %10s",
-      "Marzo:  %10s Septiembre: %10s", "Abril:  %10s Octubre:    %10s",
-      "Mayo:   %10s Noviembre:  %10s", "Junio:  %10s Diciembre:  %10s",
-  };
-  static const char* const kCorto[6] = {
-      "Ene: %14s   Jul: %14s", "Feb: %14s   Ago: %14s", "Mar: %14s   Sep: %14s",
-      "Abr: %14s   Oct: %14s", "May: %14s   Nov: %14s", "Jun: %14s   Dic: %14s",
-  };
-  char texto[12][16];
-  bool ancho = false;
-  for (int m = 0; m < 12; ++m) {
-    formatea_long(total[m], texto[m]);
-    if (std::strlen(texto[m]) > 10) ancho = true;
-  }
-  for (int i = 0; i < 6; ++i)
-    std::snprintf(lineas[i], 81, ancho ? kCorto[i] : kFormato[i], texto[i], texto[i + 6]);
-}
-
-}  // namespace
 
 void RastreaFicheroGastosi() {
   Optar(3, "Rastreo de gastos", "Introduzca el nº de"_cp, "proveedor, a rastrear.", "",
@@ -291,7 +253,7 @@ void RastreaFicheroGastosi() {
   }
 
   char lineas[6][81];
-  LineasRastreo(total, lineas);
+  LineasMeses(total, lineas);
   Optar(3, nullptr);
   Optar(0, "Rastreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
         nullptr);
@@ -327,14 +289,7 @@ int ComparaRegistros(const void* A, const void* B) {
       if (a->Fecha.da_day != b->Fecha.da_day) return a->Fecha.da_day < b->Fecha.da_day ? -1 : 1;
       return 0;
     case 2:
-      // Case folded for a..z only; a text without its NUL ends with its field.
-      for (std::size_t i = 0; i < sizeof a->Articulo; ++i) {
-        const int ca = Mayuscula(static_cast<unsigned char>(a->Articulo[i]));
-        const int cb = Mayuscula(static_cast<unsigned char>(b->Articulo[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-        if (ca == 0) return 0;
-      }
-      return 0;
+      return ComparaTexto(a->Articulo, b->Articulo, sizeof a->Articulo);
     case 3:
       if (a->Proveedor != b->Proveedor) return a->Proveedor < b->Proveedor ? -1 : 1;
       return 0;

@@ -79,39 +79,6 @@ void Colores(int como) {
   }
 }
 
-void Boton(Boton_Texto& b, int x, int y, const char* texto, int id1, int id2) {
-  b.x = static_cast<char>(x);
-  b.y = static_cast<char>(y);
-  std::snprintf(b.Texto, sizeof b.Texto, "%s", texto);
-  b.ID_T1 = static_cast<int16_t>(id1);
-  b.ID_T2 = static_cast<int16_t>(id2);
-}
-
-// Text comparison of the orderings: unsigned bytes with a..z folded onto
-// A..Z; a text that is a prefix of the other sorts first.
-template <std::size_t N>
-int ComparaTexto(const char (&a)[N], const char (&b)[N]) {
-  const int la = Largo(a), lb = Largo(b);
-  for (int i = 0; i < la && i < lb; ++i) {
-    const int ca = Mayuscula(static_cast<unsigned char>(a[i]));
-    const int cb = Mayuscula(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca - cb;
-  }
-  return la - lb;
-}
-
-// Whether the record's text begins with the pattern's text, a..z folded.
-template <std::size_t N>
-bool Empieza(const char (&texto)[N], const char (&patron)[N]) {
-  const int n = Largo(patron);
-  if (Largo(texto) < n) return false;
-  for (int i = 0; i < n; ++i)
-    if (Mayuscula(static_cast<unsigned char>(texto[i])) !=
-        Mayuscula(static_cast<unsigned char>(patron[i])))
-      return false;
-  return true;
-}
-
 int Signo(long a, long b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 // ---- the members table on the common model
@@ -327,31 +294,6 @@ void ExtendidaSocios(Socios& s) {
     // Any vertical key may have changed the cursor member.
     ReiniciaPanel(s);
   }
-}
-
-// The six lines of the monthly totals, month i beside month i + 6, as the
-// supplier tracking lays them out: with every total within 10 characters
-// the usual lines; a wider total switches all six lines to short month
-// names and 14-character columns, which hold any 32-bit amount and keep
-// each line within the box's 41 columns.
-void LineasRastreo(const int32_t total[12], char lineas[6][81]) {
-  static const char* const kFormato[6] = {
-      "Enero:  %10s Julio:      %10s", "Febrero:%10s Agosto:     %10s",
-      "Marzo:  %10s Septiembre: %10s", "Abril:  %10s Octubre:    %10s",
-      "Mayo:   %10s Noviembre:  %10s", "Junio:  %10s Diciembre:  %10s",
-  };
-  static const char* const kCorto[6] = {
-      "Ene: %14s   Jul: %14s", "Feb: %14s   Ago: %14s", "Mar: %14s   Sep: %14s",
-      "Abr: %14s   Oct: %14s", "May: %14s   Nov: %14s", "Jun: %14s   Dic: %14s",
-  };
-  char texto[12][16];
-  bool ancho = false;
-  for (int m = 0; m < 12; ++m) {
-    formatea_long(total[m], texto[m]);
-    if (std::strlen(texto[m]) > 10) ancho = true;
-  }
-  for (int i = 0; i < 6; ++i)
-    std::snprintf(lineas[i], 81, ancho ? kCorto[i] : kFormato[i], texto[i], texto[i + 6]);
 }
 
 // The keys that no caption shows, on the last line (79 cells: the 80th
@@ -607,11 +549,11 @@ int ComparaRegistrosSocios(const void* A, const void* B) {
     case 1:
       return Signo(a->NSocio, b->NSocio);
     case 2: {
-      const int r = ComparaTexto(a->Nombre, b->Nombre);
-      return r != 0 ? r : ComparaTexto(a->Apellido, b->Apellido);
+      const int r = ComparaTexto(a->Nombre, b->Nombre, sizeof a->Nombre - 1);
+      return r != 0 ? r : ComparaTexto(a->Apellido, b->Apellido, sizeof a->Apellido - 1);
     }
     case 3:
-      return ComparaTexto(a->Direccion, b->Direccion);
+      return ComparaTexto(a->Direccion, b->Direccion, sizeof a->Direccion - 1);
     case 4: {
       const int r = Signo(ca->mes, cb->mes);
       return r != 0 ? r : Signo(ca->dia, cb->dia);
@@ -755,9 +697,11 @@ int ObtenMatchSocios(INFO_SOCIOS* MSocios) {
 
 int Match_Socios(const INFO_SOCIOS& A, const INFO_SOCIOS& B) {
   if (B.NSocio != 0) return A.NSocio == B.NSocio;
-  if (B.Apellido[0]) return Empieza(A.Apellido, B.Apellido);
-  if (B.Nombre[0]) return Empieza(A.Nombre, B.Nombre);
-  if (B.Direccion[0]) return Empieza(A.Direccion, B.Direccion);
+  if (B.Apellido[0])
+    return EmpiezaPor(A.Apellido, sizeof A.Apellido - 1, B.Apellido, sizeof B.Apellido - 1);
+  if (B.Nombre[0]) return EmpiezaPor(A.Nombre, sizeof A.Nombre - 1, B.Nombre, sizeof B.Nombre - 1);
+  if (B.Direccion[0])
+    return EmpiezaPor(A.Direccion, sizeof A.Direccion - 1, B.Direccion, sizeof B.Direccion - 1);
   return 0;
 }
 
@@ -821,7 +765,7 @@ void RastreaFicheroSocios() {
                                              static_cast<uint32_t>(c.Cantidad));
   }
   char lineas[6][81];
-  LineasRastreo(suma, lineas);
+  LineasMeses(suma, lineas);
   Optar(3, nullptr);
   Optar(0, "Ratreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
         nullptr);

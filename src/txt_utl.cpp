@@ -213,14 +213,54 @@ int Optar(int optar, ...) {
     espera_pulsar();
     espera_soltar();
   } else {
-    while (!pc::key_waiting()) {
-      if (pc::mouse_queued())
-        pc::mouse_read();  // no driver: clicks mean nothing
-      else
-        pc::wait_input();
-    }
+    espera_tecla();
   }
 
   Quita();
   return result;
+}
+
+// The six lines of twelve monthly totals, month i beside month i + 6. With
+// every total within 10 characters the lines read as they always did; a wider
+// total (100.000.000 and more, or below -9.999.999) switches all six lines to
+// short month names and 14-character columns, which hold any 32-bit amount
+// and keep each line within a box's 41 columns.
+void LineasMeses(const int32_t total[12], char lineas[6][81]) {
+  static const char* const kFormato[6] = {
+      "Enero:  %10s Julio:      %10s", "Febrero:%10s Agosto:     %10s",
+      "Marzo:  %10s Septiembre: %10s", "Abril:  %10s Octubre:    %10s",
+      "Mayo:   %10s Noviembre:  %10s", "Junio:  %10s Diciembre:  %10s",
+  };
+  static const char* const kCorto[6] = {
+      "Ene: %14s   Jul: %14s", "Feb: %14s   Ago: %14s", "Mar: %14s   Sep: %14s",
+      "Abr: %14s   Oct: %14s", "May: %14s   Nov: %14s", "Jun: %14s   Dic: %14s",
+  };
+  char texto[12][16];
+  bool ancho = false;
+  for (int m = 0; m < 12; ++m) {
+    formatea_long(total[m], texto[m]);
+    if (std::strlen(texto[m]) > 10) ancho = true;
+  }
+  for (int i = 0; i < 6; ++i)
+    std::snprintf(lineas[i], 81, ancho ? kCorto[i] : kFormato[i], texto[i], texto[i + 6]);
+}
+
+int ComparaTexto(const char* a, const char* b, std::size_t campo) {
+  for (std::size_t i = 0; i < campo; ++i) {
+    const int ca = Mayuscula(static_cast<unsigned char>(a[i]));
+    const int cb = Mayuscula(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca - cb;
+    if (ca == 0) return 0;
+  }
+  return 0;
+}
+
+bool EmpiezaPor(const char* texto, std::size_t campo_t, const char* patron, std::size_t campo_p) {
+  const std::size_t n = strnlen(patron, campo_p);
+  if (strnlen(texto, campo_t) < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (Mayuscula(static_cast<unsigned char>(texto[i])) !=
+        Mayuscula(static_cast<unsigned char>(patron[i])))
+      return false;
+  return true;
 }

@@ -231,32 +231,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, BigSort,
                                            BigCase{"equal", [](uint32_t) { return 7u; }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Keys chosen while the recursive sort runs, so that every pivot is the
-// smallest record of its range (after McIlroy's adversary): the recursive
-// sort then nests once per record.
+// Keys chosen while the recursive sort runs so that its pivots fall at the
+// edge of their ranges (McIlroy's adversary): the recursive sort then nests
+// about once per record.
+namespace adversary {
+// Records hold item numbers. An item is "gas", above every fixed value,
+// until a comparison of two gas items fixes one of them to the next smallest
+// value: the likely pivot (the gas item seen last), else the second one.
+constexpr uint32_t kGas = UINT32_MAX;
+std::vector<uint32_t> value;
+uint32_t solid;
+uint32_t candidate;
+
+int Compare(const void* a, const void* b) {
+  uint32_t x, y;
+  std::memcpy(&x, a, 4);
+  std::memcpy(&y, b, 4);
+  if (value[x] == kGas && value[y] == kGas) value[x == candidate ? x : y] = solid++;
+  if (value[x] == kGas)
+    candidate = x;
+  else if (value[y] == kGas)
+    candidate = y;
+  return value[x] < value[y] ? -1 : value[x] > value[y] ? 1 : 0;
+}
+}  // namespace adversary
+
 std::vector<uint32_t> KillerKeys(int32_t n) {
-  const uint32_t gas = static_cast<uint32_t>(n);
-  static std::vector<uint32_t> value;
-  static uint32_t solid;
-  static int32_t candidate;
-  value.assign(static_cast<size_t>(n), gas);
-  solid = 0;
-  candidate = -1;
-  static uint32_t gas_value;
-  gas_value = gas;
-  // Records are item numbers; the comparison fixes values as it goes.
-  auto cmp = [](const void* a, const void* b) {
-    uint32_t x, y;
-    std::memcpy(&x, a, 4);
-    std::memcpy(&y, b, 4);
-    if (value[x] == gas_value && value[y] == gas_value)
-      value[x == static_cast<uint32_t>(candidate) ? x : y] = solid++;
-    if (value[x] == gas_value)
-      candidate = static_cast<int32_t>(x);
-    else if (value[y] == gas_value)
-      candidate = static_cast<int32_t>(y);
-    return value[x] < value[y] ? -1 : value[x] > value[y] ? 1 : 0;
-  };
+  adversary::value.assign(static_cast<size_t>(n), adversary::kGas);
+  adversary::solid = 0;
+  adversary::candidate = adversary::kGas;
   Image im;
   im.size = 4;
   im.nreg = im.ntotal = n;
@@ -264,11 +267,12 @@ std::vector<uint32_t> KillerKeys(int32_t n) {
     im.index.push_back({0x20, k});
     im.areas.push_back(Le32(k));
   }
-  Reference ref{im, cmp};
+  Reference ref{im, adversary::Compare};
   ref.Sort(0, n - 1);
-  for (auto& v : value)
-    if (v == gas) v = solid++;
-  return value;
+  std::vector<uint32_t> keys = adversary::value;
+  for (auto& v : keys)
+    if (v == adversary::kGas) v = adversary::solid++;
+  return keys;
 }
 
 TEST_P(SortPath, AdversarialOrderSortsOnATinyStack) {

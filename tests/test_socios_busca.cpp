@@ -1,5 +1,6 @@
 // The members search, the ordering of the register and the monthly totals
 // of a member, driven through the scripted back-end.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,43 @@ TEST_F(Socios, HitOnTheLastMemberShowsItAlone) {
   EXPECT_EQ(Row(14),
             "│      │                                    │                         │   │    │");
   EXPECT_EQ(Row(3, 13, 11), "        100");
+}
+
+// A register past 32767 members: page starts and record positions are 32
+// bits wide.
+TEST_F(Socios, SearchAndEndBeyondRecord32767) {
+  constexpr int32_t kMuchos = 32800;
+  {
+    std::vector<uint8_t> b = Fichero({});
+    Pon32(b, 233, kMuchos);
+    Pon32(b, 237, kMuchos);
+    std::ofstream f(kNombre, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    for (int32_t i = 0; i < kMuchos; ++i) {
+      const INFO_SOCIOS r =
+          Socio(i % 10000, "", i == kMuchos - 3 ? "Zapata" : "Lopez", "", 0, "", Compras(1));
+      const uint8_t e[5] = {0x20, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
+                            static_cast<uint8_t>(i >> 16), static_cast<uint8_t>(i >> 24)};
+      f.write(reinterpret_cast<const char*>(e), 5);
+      f.write(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+  }
+  script::ext(k::kEnd);
+  HastaFinDelGuion();
+  EXPECT_EQ(NumeroEnFila(13), "2789");  // record 32789
+  EXPECT_EQ(NumeroEnFila(23), "2799");
+  EXPECT_EQ(SSocios.NSocio, 2789);
+  BSocios.CerrarReg();
+
+  BuscaApellido("zap");
+  script::ext(k::kDown);
+  HastaFinDelGuion();
+  EXPECT_EQ(NumeroEnFila(13), "2797");  // record 32797
+  EXPECT_EQ(NumeroEnFila(14), "2798");
+  EXPECT_EQ(NumeroEnFila(15), "2799");
+  EXPECT_EQ(Row(16, 1, 8), "│      │");
+  EXPECT_EQ(ColumnaResaltada(14), 2);
+  EXPECT_EQ(SSocios.NSocio, 2798);
 }
 
 // ------------------------------------------------------ ordering

@@ -55,7 +55,11 @@ class BDatos {
   ~BDatos();
   BDatos(const BDatos&) = delete;
   BDatos& operator=(const BDatos&) = delete;
-  // 0 on success, 1 on failure with lError and cError set.
+  // 0 on success, 1 on failure with lError and cError set. AbrirReg
+  // reports error 1 for a file it cannot open, create, lock or read, and
+  // error 3 for one too short for a header or of another version or record
+  // size; a failed read or write in any other operation reports error 4.
+  // An open file is locked: no other object or process can open it.
   int AbrirReg(const char* file, int32_t sizereg);
   void SalvaDatosUsuario(const void* datos);
   void CerrarReg();

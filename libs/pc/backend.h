@@ -11,7 +11,7 @@ class Backend {
  public:
   virtual ~Backend() = default;
   // Moves input that has arrived into the event queue (push_key,
-  // push_mouse). With block, waits until at least one event is queued;
+  // push_mouse). With block, waits until this call has queued at least one new event;
   // without, returns at once.
   virtual void fetch(bool block) = 0;
   // Shows the grid as it stands now.

@@ -15,7 +15,7 @@ using namespace bdatos_test;
 
 namespace {
 
-class Mends : public BDatosTest {};
+class Robust : public BDatosTest {};
 
 int Compare4(const void* a, const void* b) { return std::memcmp(a, b, 4); }
 
@@ -41,7 +41,7 @@ int InChild(const std::function<int()>& child) {
 
 // ---------------------------------------------- never truncate a book
 
-TEST_F(Mends, ReadOnlyFileIsRefusedAndUntouched) {
+TEST_F(Robust, ReadOnlyFileIsRefusedAndUntouched) {
   const Bytes f = Sample();
   WriteFile("Socios.025", f);
   ASSERT_EQ(chmod("Socios.025", 0444), 0);
@@ -60,7 +60,7 @@ TEST_F(Mends, ReadOnlyFileIsRefusedAndUntouched) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 1);
 }
 
-class OpenRefused : public Mends, public ::testing::WithParamInterface<int> {};
+class OpenRefused : public Robust, public ::testing::WithParamInterface<int> {};
 
 TEST_P(OpenRefused, ExistingFileThatCannotBeOpenedIsNeverCreatedAnew) {
   const Bytes f = Sample();
@@ -77,7 +77,7 @@ TEST_P(OpenRefused, ExistingFileThatCannotBeOpenedIsNeverCreatedAnew) {
 INSTANTIATE_TEST_SUITE_P(Errors, OpenRefused,
                          ::testing::Values(EACCES, EROFS, EPERM, ETXTBSY, EBUSY, EIO, EMFILE));
 
-TEST_F(Mends, DirectoryOrMissingFolderIsRefused) {
+TEST_F(Robust, DirectoryOrMissingFolderIsRefused) {
   ASSERT_TRUE(std::filesystem::create_directory("Articulo.dbf"));
   BDatos db;
   EXPECT_EQ(db.AbrirReg("Articulo.dbf", 69), 1);
@@ -87,7 +87,7 @@ TEST_F(Mends, DirectoryOrMissingFolderIsRefused) {
   EXPECT_EQ(db.lError, 1);
 }
 
-TEST_F(Mends, NewFileWhoseHeaderCannotBeWrittenIsRemoved) {
+TEST_F(Robust, NewFileWhoseHeaderCannotBeWrittenIsRemoved) {
   for (bool partly : {false, true}) {
     faults.writes_left = 0;
     faults.write_broken = false;
@@ -138,7 +138,7 @@ const std::vector<Operation>& Operations() {
 
 // Each operation is run with its first, second, ... transfer failing until
 // it needs no more; every failure must be reported with error 4.
-TEST_F(Mends, EveryFailedWriteIsReported) {
+TEST_F(Robust, EveryFailedWriteIsReported) {
   for (const Operation& op : Operations()) {
     for (bool partly : {false, true}) {
       int failures = 0;
@@ -169,7 +169,7 @@ TEST_F(Mends, EveryFailedWriteIsReported) {
   }
 }
 
-TEST_F(Mends, EveryFailedReadIsReported) {
+TEST_F(Robust, EveryFailedReadIsReported) {
   for (const Operation& op : Operations()) {
     int failures = 0;
     for (int k = 0;; ++k) {
@@ -198,7 +198,7 @@ TEST_F(Mends, EveryFailedReadIsReported) {
   }
 }
 
-TEST_F(Mends, UnreadableHeaderIsReported) {
+TEST_F(Robust, UnreadableHeaderIsReported) {
   WriteFile("f", Sample());
   faults.reads_left = 0;
   BDatos db;
@@ -210,7 +210,7 @@ TEST_F(Mends, UnreadableHeaderIsReported) {
   EXPECT_EQ(db.lError, 5);
 }
 
-TEST_F(Mends, RecordCutShortWhileOpenIsReported) {
+TEST_F(Robust, RecordCutShortWhileOpenIsReported) {
   const Bytes f = File4(2, 2, "20 01000000 41414141  20 00000000 42424242");
   WriteFile("f", f);
   BDatos db;
@@ -224,7 +224,7 @@ TEST_F(Mends, RecordCutShortWhileOpenIsReported) {
   EXPECT_EQ(db.lError, 0);
 }
 
-TEST_F(Mends, FailedSyncOnCloseIsReported) {
+TEST_F(Robust, FailedSyncOnCloseIsReported) {
   BDatos db;
   ASSERT_EQ(db.AbrirReg("f", 4), 0);
   faults.fail_sync = true;
@@ -234,7 +234,7 @@ TEST_F(Mends, FailedSyncOnCloseIsReported) {
   EXPECT_EQ(db.AbrirReg("f", 4), 0);  // closed all the same
 }
 
-TEST_F(Mends, BuffersThatCannotBeAllocatedChangeNothing) {
+TEST_F(Robust, BuffersThatCannotBeAllocatedChangeNothing) {
   struct Case {
     const char* name;
     int allocs_before_failure;
@@ -261,7 +261,7 @@ TEST_F(Mends, BuffersThatCannotBeAllocatedChangeNothing) {
   }
 }
 
-TEST_F(Mends, SortWithoutMemoryForACopyWorksOnTheFile) {
+TEST_F(Robust, SortWithoutMemoryForACopyWorksOnTheFile) {
   WriteFile("f", Sample());
   WriteFile("g", Sample());
   BDatos db, other;
@@ -274,7 +274,7 @@ TEST_F(Mends, SortWithoutMemoryForACopyWorksOnTheFile) {
   EXPECT_EQ(db.RegActual(), other.RegActual());
 }
 
-TEST_F(Mends, FileStaysWithin32BitOffsets) {
+TEST_F(Robust, FileStaysWithin32BitOffsets) {
   // Records of 65535 bytes: 32765 slots end below 2^31, one more would not.
   for (int32_t slots : {32765, 32764}) {
     {
@@ -302,7 +302,7 @@ TEST_F(Mends, FileStaysWithin32BitOffsets) {
 
 // ------------------------------------------ every change reaches the OS
 
-TEST_F(Mends, KilledProcessLosesNothingAcknowledged) {
+TEST_F(Robust, KilledProcessLosesNothingAcknowledged) {
   auto work = [](BDatos& db) {
     return db.InsReg("AAAA", 0, 1) | db.InsReg("CCCC", 1, 1) | db.InsReg("BBBB", 2, 1) |
            db.EscribeReg("DDDD", 1) | db.DelReg(0) | db.SortReg(Compare4) | db.InsReg("EEEE", 0, 0);
@@ -322,7 +322,7 @@ TEST_F(Mends, KilledProcessLosesNothingAcknowledged) {
   EXPECT_EQ(ReadFile("f"), ReadFile("g"));
 }
 
-TEST_F(Mends, ClosingSyncsTheFile) {
+TEST_F(Robust, ClosingSyncsTheFile) {
   BDatos db;
   ASSERT_EQ(db.AbrirReg("f", 4), 0);
   ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
@@ -335,7 +335,7 @@ TEST_F(Mends, ClosingSyncsTheFile) {
 
 // ---------------------------------------------------- one owner per book
 
-TEST_F(Mends, SecondObjectOnTheSameFileIsRefused) {
+TEST_F(Robust, SecondObjectOnTheSameFileIsRefused) {
   WriteFile("Socios.025", Sample());
   BDatos first, second;
   ASSERT_EQ(first.AbrirReg("Socios.025", 4), 0);
@@ -351,7 +351,7 @@ TEST_F(Mends, SecondObjectOnTheSameFileIsRefused) {
   EXPECT_EQ(second.Registros(), 4);
 }
 
-TEST_F(Mends, FileHeldByAnotherProcessIsRefused) {
+TEST_F(Robust, FileHeldByAnotherProcessIsRefused) {
   WriteFile("f", Sample());
   int ready[2], done[2];
   ASSERT_EQ(pipe(ready), 0);
@@ -404,7 +404,7 @@ struct Damage {
 };
 void PrintTo(const Damage& c, std::ostream* os) { *os << c.name; }
 
-class Damaged : public Mends, public ::testing::WithParamInterface<Damage> {};
+class Damaged : public Robust, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(Damaged, RefusedWithoutWritingOutsideTheSlots) {
   const Damage& d = GetParam();
@@ -512,7 +512,7 @@ INSTANTIATE_TEST_SUITE_P(
                {{kRead, 1, 1, 4}, {kWrite, 1, 1, 4}, {kSort, 0, 1, 4}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Mends, HeaderCutShortIsRefused) {
+TEST_F(Robust, HeaderCutShortIsRefused) {
   for (size_t len : {size_t{0}, size_t{100}, size_t{244}}) {
     Bytes f = HeaderBytes(0, 0, 4);
     f.resize(len);
@@ -524,7 +524,7 @@ TEST_F(Mends, HeaderCutShortIsRefused) {
   }
 }
 
-TEST_F(Mends, RecordSizeOutsideSixteenBitsIsRefused) {
+TEST_F(Robust, RecordSizeOutsideSixteenBitsIsRefused) {
   BDatos db;
   for (int32_t size : {-1, 65536, INT32_MIN}) {
     EXPECT_EQ(db.AbrirReg("f", size), 1) << size;
