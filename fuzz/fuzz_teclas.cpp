@@ -1,7 +1,8 @@
 // The terminal's input decoding: arbitrary bytes, as a terminal would send
 // them, go through ncurses (on a pipe, with the terminal description the
-// input selects) and the key decoder, as the terminal back-end drains them;
-// or the decoder alone gets arbitrary inputs as wget_wch could return them.
+// input selects) and the key decoder, as the terminal back-end drains them,
+// reading characters (a UTF-8 locale) or bytes through the byte decoder
+// (the C locale); or the decoders alone get arbitrary inputs.
 // What comes out must be whole PC keys: plain bytes other than 0, and
 // extended keys as 0 and a scan code, so that a reader needs no more than
 // its one key of put-back; each input makes at most a few bytes, and the
@@ -52,6 +53,54 @@ void Calla(pc::terminal::KeyDecoder& d, std::vector<uint8_t>& out) {
   const size_t tras = out.size();
   d.idle(out);
   if (out.size() != tras) Hallazgo("the decoder held something back after going quiet");
+}
+
+// Bytes through the byte decoder, as the back-end reads them in the C
+// locale: each byte held makes at most 4 characters once it goes, every
+// character is a code point, and nothing stays held after a pause.
+void Bytes(pc::terminal::ByteDecoder& bd, uint8_t b, std::vector<char32_t>& chars) {
+  const size_t antes = chars.size();
+  bd.feed(b, chars);
+  if (chars.size() - antes > 4) Hallazgo("one byte let out more than 4 characters");
+}
+
+void CompruebaCaracteres(const std::vector<char32_t>& chars, size_t bytes) {
+  if (chars.size() > bytes) Hallazgo("more characters than bytes");
+  for (char32_t c : chars)
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) Hallazgo("a character that is no code point");
+}
+
+// Byte decoder and key decoder alone on raw bytes; 0xFF is a pause.
+void SoloBytes(const uint8_t* p, size_t n) {
+  pc::terminal::ByteDecoder bd;
+  pc::terminal::KeyDecoder d;
+  std::vector<char32_t> chars;
+  std::vector<uint8_t> out;
+  size_t usados = 0;
+  auto pasa = [&] {
+    for (char32_t c : chars) Alimenta(d, false, static_cast<int>(c), out);
+    CompruebaCaracteres(chars, usados);
+    chars.clear();
+    usados = 0;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] == 0xFF && i + 1 < n && p[i + 1] == 0xFF) {
+      bd.idle(chars);
+      ++i;
+      pasa();
+      std::vector<char32_t> otra;
+      bd.idle(otra);
+      if (!otra.empty()) Hallazgo("the byte decoder held something back after a pause");
+      Calla(d, out);
+      continue;
+    }
+    ++usados;
+    Bytes(bd, p[i], chars);
+  }
+  bd.idle(chars);
+  pasa();
+  Calla(d, out);
+  CompruebaTeclas(out);
 }
 
 // Decoder alone: each input is a character (7-bit or any code point), a
@@ -127,8 +176,9 @@ Pantalla* Abre(int t) {
   return &p;
 }
 
-// As the terminal back-end drains its input.
-void PorNcurses(int t, const uint8_t* p, size_t n) {
+// As the terminal back-end drains its input: characters from wget_wch, or
+// (crudo) bytes from wgetch through the byte decoder.
+void PorNcurses(int t, bool crudo, const uint8_t* p, size_t n) {
   Pantalla* pa = Abre(t);
   if (!pa) return;
   set_term(pa->s);
@@ -141,15 +191,36 @@ void PorNcurses(int t, const uint8_t* p, size_t n) {
   close(fds[0]);
 
   pc::terminal::KeyDecoder d;
+  pc::terminal::ByteDecoder bd;
   std::vector<uint8_t> out;
-  wint_t ch;
-  int r;
   size_t entradas = 0;
-  while ((r = wget_wch(stdscr, &ch)) != ERR) {
+  auto entrada = [&](bool fkey, int code) {
     if (++entradas > n + 1) Hallazgo("more inputs than bytes");
-    const bool fkey = r == KEY_CODE_YES;
-    const int code = static_cast<int>(ch);
     if (!(fkey && (code == KEY_RESIZE || code == KEY_MOUSE))) Alimenta(d, fkey, code, out);
+  };
+  if (!crudo) {
+    wint_t ch;
+    int r;
+    while ((r = wget_wch(stdscr, &ch)) != ERR) entrada(r == KEY_CODE_YES, static_cast<int>(ch));
+  } else {
+    std::vector<char32_t> chars;
+    size_t bytes = 0, caracteres = 0;  // so far: characters never outnumber bytes
+    for (;;) {
+      const int r = wgetch(stdscr);
+      if (r == ERR || r >= KEY_MIN) {
+        bd.idle(chars);
+      } else {
+        Bytes(bd, static_cast<uint8_t>(r), chars);
+        ++bytes;
+      }
+      caracteres += chars.size();
+      CompruebaCaracteres(chars, chars.size());
+      if (caracteres > bytes) Hallazgo("more characters than bytes");
+      for (char32_t c : chars) entrada(false, static_cast<int>(c));
+      chars.clear();
+      if (r == ERR) break;
+      if (r >= KEY_MIN) entrada(true, r);
+    }
   }
   Calla(d, out);
   CompruebaTeclas(out);
@@ -164,10 +235,16 @@ void PorNcurses(int t, const uint8_t* p, size_t n) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  // Bit 7: the decoders alone (bit 6: on raw bytes); otherwise ncurses with
+  // terminal description modo % 5 (bit 6: reading bytes, as in the C locale).
   const uint8_t modo = data[0];
-  if (modo & 0x80)
-    SoloDecodificador(data + 1, size - 1);
-  else
-    PorNcurses(modo % kNTerminales, data + 1, size - 1);
+  if (modo & 0x80) {
+    if (modo & 0x40)
+      SoloBytes(data + 1, size - 1);
+    else
+      SoloDecodificador(data + 1, size - 1);
+  } else {
+    PorNcurses((modo & 0x3F) % kNTerminales, (modo & 0x40) != 0, data + 1, size - 1);
+  }
   return 0;
 }

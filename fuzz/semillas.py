@@ -55,8 +55,9 @@ bad = fichero(38, [b"A" * 38, b"B" * 38])
 bad[245 + 1:245 + 5] = struct.pack("<i", 1)  # two entries name area 1
 escribe("fuzz_bdatos", "indice_roto_38", [0, len(bad) & 0xFF, len(bad) >> 8] + list(bad) + OPS)
 
-# ---- fuzz_teclas: mode byte (bit 7: decoder alone; else terminal % 5 of
-# xterm-256color, xterm, screen, linux, vt100), then bytes.
+# ---- fuzz_teclas: mode byte (bit 7: the decoders alone, bit 6 on raw
+# bytes; else ncurses with terminal % 5 of xterm-256color, xterm, screen,
+# linux, vt100, bit 6 reading bytes as in the C locale), then bytes.
 xterm = (b"\x1bOA\x1bOB\x1bOC\x1bOD\x1b[5~\x1b[6~\x1b[2~\x1b[3~\x1bOH\x1bOF\x1b[Z"
          b"\x1bOP\x1b[15~\x1b[24~\x1bm\x1bA\x1b1\x1b\x1b[1;3P\xc3\xb1\xc3\xa1abc\r\t\x7f\x08")
 escribe("fuzz_teclas", "xterm256", b"\x00" + xterm)
@@ -64,6 +65,9 @@ escribe("fuzz_teclas", "xterm", b"\x01" + xterm)
 escribe("fuzz_teclas", "screen", b"\x02" + xterm + b"\x1b[1~\x1b[4~")
 escribe("fuzz_teclas", "linux", b"\x03\x1b[A\x1b[B\x1b[[A\x1b[[E\x1b[1~\x1b[4~\x1b[5~")
 escribe("fuzz_teclas", "vt100", b"\x04\x1bOA\x1bOP\x1bOQ\x1b[1;5A\x1b")
+escribe("fuzz_teclas", "xterm_bytes", b"\x41" + xterm + b"\xf1\xe9\xc3\xf0\x9f\x98")
+escribe("fuzz_teclas", "bytes_solos",
+        b"\xc0" + b"a\xc3\xb1\xf1\xff\xff\xe2\x82\xac\xe2\x82\xff\xff\x1bm\xf0\x9f\x98\x80")
 escribe("fuzz_teclas", "decodificador",
         b"\x80" + b"\x1b" + b"m" + b"\x81\x03" + b"\xc0\x00\xf1" + b"\xe0" + b"\x1b[1;5A" +
         b"\x1bO" + b"\xe0" + b"\xf1\x09\x01\x00\x00" + b"\xf0\x41\x00\x00\x00")
