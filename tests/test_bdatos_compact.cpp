@@ -77,7 +77,7 @@ TEST_F(Compaction, SameBytesAsTheTopDownCompactionWithNoMoreReads) {
 }
 
 // A million records with the last one deleted: the compaction reads a few
-// entries, not the whole index.
+// entries, not the whole index, and writes its journal and three pieces.
 TEST_F(Compaction, FewFreeSlotsNeedFewReads) {
   constexpr int32_t kN = 1000000;
   Image im;
@@ -97,8 +97,8 @@ TEST_F(Compaction, FewFreeSlotsNeedFewReads) {
   ASSERT_EQ(db.AbrirReg("f", 4), 0);
   faults.reads = faults.writes = 0;
   ASSERT_EQ(db.ShortReg(), 0);
-  EXPECT_LE(faults.reads, 3);
-  EXPECT_LE(faults.writes, 3);
+  EXPECT_LE(faults.reads, 4);
+  EXPECT_LE(faults.writes, 4);
   ReferenceCompaction(im);
   EXPECT_TRUE(ReadFile("f") == Build(im));
 }
