@@ -1,38 +1,21 @@
-// Compaction: the same bytes as the plain top-down compaction below, with
-// no more reads than it takes.
+// Compaction: the same bytes as the plain top-down compaction
+// (test_bdatos_referencia.h), with no more reads than it takes.
 #include <numeric>
 #include <random>
 
 #include "test_bdatos.h"
+#include "test_bdatos_referencia.h"
 
 using namespace testing_support;
 using namespace bdatos_test;
 
 namespace {
 
-// For each slot a from the top down to the live count: read slot a's entry
-// and record, search the entries from slot a downwards for the one naming
-// area a, give it slot a's area and move the record there. Returns the
-// number of reads.
 int ReferenceCompaction(Image& im) {
-  int reads = 0;
-  for (int32_t a = im.ntotal - 1; a >= im.nreg; --a) {
-    const int32_t f = im.index[a].pos;
-    const Bytes buf = im.areas[a];
-    reads += 2;
-    for (int32_t r = a; r >= 0; --r) {
-      ++reads;
-      if (im.index[r].pos == a) {
-        im.index[r].pos = f;
-        im.areas[f] = buf;
-        break;
-      }
-    }
-  }
-  im.ntotal = im.nreg;
-  im.index.resize(static_cast<size_t>(im.nreg));
-  im.areas.resize(static_cast<size_t>(im.nreg));
-  return reads;
+  Referencia ref{im};
+  ref.Compact();
+  im = ref.im;
+  return ref.reads;
 }
 
 class Compaction : public BDatosTest {};
