@@ -206,8 +206,8 @@ class BDatosTest : public testing_support::InTempDir {
     keep_ = bdatos_io::keep_limit;
     ahead_ = bdatos_io::read_ahead;
     bdatos_io::sync_changes = false;
-    bdatos_io::calls = {FaultyOpen,     FaultyPread, FaultyPwrite,
-                        FaultyTruncate, FaultySync,  FaultyCalloc};
+    bdatos_io::calls = {FaultyOpen, FaultyPread,  FaultyPwrite, FaultyTruncate,
+                        FaultySync, FaultyCalloc, FaultySync};
   }
   void TearDown() override {
     bdatos_io::calls = bdatos_io::kSystemCalls;
@@ -216,6 +216,7 @@ class BDatosTest : public testing_support::InTempDir {
     bdatos_io::keep_limit = keep_;
     bdatos_io::read_ahead = ahead_;
     bdatos_io::sync_changes = true;
+    bdatos_io::journal_changes = true;
     InTempDir::TearDown();
   }
   size_t copy_limit_ = 0, chunk_ = 0, keep_ = 0, ahead_ = 0;

@@ -54,6 +54,18 @@ Header CabeceraNueva() {
 
 const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 
+// A record copied in words: for the short records of a scan this costs less
+// than calling memcpy.
+inline void Copia(void* destino, const uint8_t* origen, size_t n) {
+  auto* d = static_cast<uint8_t*>(destino);
+  if (n < 8 || n > 256) {
+    std::memcpy(d, origen, n);
+    return;
+  }
+  for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(d + i, origen + i, 8);
+  std::memcpy(d + n - 8, origen + n - 8, 8);
+}
+
 bdatos_io::Region Zona(int64_t off, int64_t n, const void* antes, const void* despues) {
   bdatos_io::Region r;
   r.off = off;
@@ -110,6 +122,8 @@ BDatos::BDatos()
       IndiceN(0),
       LecturaDesde(0),
       LecturaSlots(0),
+      LecturaVivas(0),
+      LecturaAreas(0),
       UltimaLeida(-2) {}
 
 BDatos::~BDatos() { CerrarReg(); }
@@ -204,13 +218,14 @@ bool BDatos::RecuperaAlAbrir(FILE* f, const std::string& ruta) {
 }
 
 int BDatos::Cambia(bdatos_io::Change& c) {
-  LecturaSlots = 0;
+  SueltaLectura();
   UltimaLeida = -2;
-  if (!AbreDiario() || !bdatos_io::journal_write(Diario, c, Cuerpo)) return Falla(4);
+  if (bdatos_io::journal_changes && (!AbreDiario() || !bdatos_io::journal_write(Diario, c, Cuerpo)))
+    return Falla(4);
   if (!bdatos_io::change_apply(handle_BDatos, c, Trozo) ||
-      (bdatos_io::sync_changes && !bdatos_io::sync(handle_BDatos))) {
+      (bdatos_io::sync_changes && !bdatos_io::sync_data(handle_BDatos))) {
     Pendiente = !bdatos_io::change_undo(handle_BDatos, c, Trozo) ||
-                (bdatos_io::sync_changes && !bdatos_io::sync(handle_BDatos));
+                (bdatos_io::sync_changes && !bdatos_io::sync_data(handle_BDatos));
     const int64_t len = bdatos_io::length(handle_BDatos);
     if (len >= 0) LongFichero = len;
     return Falla(4);
@@ -277,7 +292,7 @@ int BDatos::AbrirReg(const char* file, int32_t sizereg) {
   RutaDiario = diario;
   Diario = -1;
   Pendiente = false;
-  LecturaSlots = 0;
+  SueltaLectura();
   UltimaLeida = -2;
   rError = 0;
   return 0;
@@ -317,7 +332,7 @@ void BDatos::CerrarReg() {
   handle_BDatos = nullptr;
   for (bdatos_io::Buffer* b : {&Lectura, &Trozo, &Cuerpo, &Tramo, &Antes, &Despues})
     bdatos_io::drop(*b);
-  LecturaSlots = 0;
+  SueltaLectura();
   rError = 1;
 }
 
@@ -343,13 +358,18 @@ int BDatos::LeeOrden(void* dato, int32_t pos, BTree* e) {
   return 0;
 }
 
+void BDatos::SueltaLectura() {
+  LecturaSlots = 0;
+  LecturaVivas = LecturaAreas = 0;
+}
+
 bool BDatos::EnLectura(int32_t k) const {
   return k >= LecturaDesde && k - LecturaDesde < LecturaSlots;
 }
 
 // Reads the slots from `k` on into Lectura; false when not even two fit.
 bool BDatos::LlenaLectura(int32_t k) {
-  LecturaSlots = 0;
+  SueltaLectura();
   const int64_t hueco = Hueco();
   const int64_t cabe = static_cast<int64_t>(bdatos_io::read_ahead) / hueco;
   const int64_t n = std::min<int64_t>(cabe, SlotsFichero - int64_t{k});
@@ -359,11 +379,36 @@ bool BDatos::LlenaLectura(int32_t k) {
   if (got < hueco) return false;
   LecturaDesde = k;
   LecturaSlots = static_cast<int32_t>(got / hueco);
+  // For LeeReg's quick path: the positions and the areas it may serve.
+  const int64_t limite = Limite();
+  const int64_t hasta = std::min<int64_t>({k + LecturaSlots, BDatosHeader.NRegistros, limite});
+  LecturaVivas = static_cast<uint64_t>(std::max<int64_t>(hasta - k, 0));
+  LecturaAreas = static_cast<uint64_t>(std::clamp<int64_t>(limite - k, 0, LecturaSlots));
   return true;
 }
 
-// Reading the records in order is served from slots read ahead.
+// Reading the records in order is served from slots read ahead: while they
+// hold the record's slot and its area, nothing else is looked at (the slots
+// are dropped by closing and by every change).
 int BDatos::LeeReg(void* dato, int32_t pos) {
+  const auto k = static_cast<uint64_t>(int64_t{pos} - LecturaDesde);
+  if (k < LecturaVivas) {
+    const int64_t hueco = BDatosHeader.SizeReg + int64_t{sizeof(BTree)};
+    const uint8_t* e = Lectura.p + k * static_cast<uint64_t>(hueco);
+    int32_t area;
+    std::memcpy(&area, e + 1, sizeof area);
+    const auto ka = static_cast<uint64_t>(int64_t{area} - LecturaDesde);
+    if (e[0] == kVivo && ka < LecturaAreas) {
+      NRegActual = UltimaLeida = pos;
+      Copia(dato, Lectura.p + ka * static_cast<uint64_t>(hueco) + sizeof(BTree),
+            static_cast<size_t>(BDatosHeader.SizeReg));
+      return 0;
+    }
+  }
+  return LeeRegDirecto(dato, pos);
+}
+
+int BDatos::LeeRegDirecto(void* dato, int32_t pos) {
   if (rError) return Falla(5);
   if (pos < 0 || pos >= BDatosHeader.NRegistros) return Falla(4);
   if (!Recupera()) return Falla(4);
@@ -649,7 +694,7 @@ int BDatos::ShortReg() {
   // The journal finishes a cut that does not reach the disk, so its sync
   // is not waited for.
   if (bdatos_io::cut(handle_BDatos, Slot(N))) {
-    if (bdatos_io::sync_changes) bdatos_io::sync(handle_BDatos);
+    if (bdatos_io::sync_changes) bdatos_io::sync_data(handle_BDatos);
     SlotsFichero = N;
     LongFichero = Slot(N);
   } else {
@@ -718,7 +763,7 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
   } else if (!Recupera()) {
     r = Falla(4);
   } else {
-    LecturaSlots = 0;
+    SueltaLectura();
     UltimaLeida = -2;
     r = OrdenaEnVista(fcmp, izquierda, derecha);
     if (r < 0) r = OrdenaEnFichero(fcmp, izquierda, derecha);
@@ -823,19 +868,21 @@ int BDatos::OrdenaEnFichero(int (*fcmp)(const void*, const void*), int32_t izqui
   bdatos_io::Region reg = Zona(Slot(desde), m, Antes.p, Antes.p);
   reg.stride = hueco;
   c.regions.push_back(reg);
-  if (!AbreDiario() || !bdatos_io::journal_write(Diario, c, Cuerpo, false)) return Falla(4);
+  const bool diario = bdatos_io::journal_changes;
+  if (diario && (!AbreDiario() || !bdatos_io::journal_write(Diario, c, Cuerpo, false)))
+    return Falla(4);
 
   FalloEscritura = false;
   int r = OrdenaTramo(fcmp, izquierda, derecha);
-  if (FalloEscritura || (bdatos_io::sync_changes && !bdatos_io::sync(handle_BDatos))) {
+  if (FalloEscritura || (bdatos_io::sync_changes && !bdatos_io::sync_data(handle_BDatos))) {
     Pendiente = !bdatos_io::change_undo(handle_BDatos, c, Trozo) ||
-                (bdatos_io::sync_changes && !bdatos_io::sync(handle_BDatos));
+                (bdatos_io::sync_changes && !bdatos_io::sync_data(handle_BDatos));
     return Falla(4);
   }
   // Done once the journal no longer counts.
-  if (!bdatos_io::journal_clear(Diario)) {
+  if (diario && !bdatos_io::journal_clear(Diario)) {
     Pendiente = !bdatos_io::change_undo(handle_BDatos, c, Trozo) ||
-                (bdatos_io::sync_changes && !bdatos_io::sync(handle_BDatos));
+                (bdatos_io::sync_changes && !bdatos_io::sync_data(handle_BDatos));
     return Falla(4);
   }
   return r;

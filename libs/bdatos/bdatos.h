@@ -96,7 +96,9 @@ class BDatos {
   int32_t IndiceN;
   // Slots read ahead for LeeReg in sequence; dropped by any change.
   bdatos_io::Buffer Lectura;
-  int32_t LecturaDesde, LecturaSlots, UltimaLeida;
+  int32_t LecturaDesde, LecturaSlots;
+  uint64_t LecturaVivas, LecturaAreas;  // positions and areas LeeReg takes from it
+  int32_t UltimaLeida;
   bdatos_io::Buffer Trozo, Cuerpo, Tramo, Antes, Despues;
 
   int Falla(int code);  // sets error `code`; returns 1
@@ -115,7 +117,9 @@ class BDatos {
   bool LeeCabecera();
   int Cambia(bdatos_io::Change& c);
   bool EnLectura(int32_t k) const;
+  void SueltaLectura();
   bool LlenaLectura(int32_t k);
+  int LeeRegDirecto(void* dato, int32_t pos);
   int OrdenaTramo(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
   const void* RegistroOrden(int32_t pos, void* dato, BTree* e);
   bool Intercambia(int32_t i, int32_t j, const BTree& ei, const BTree& ej);

@@ -15,9 +15,11 @@ namespace {
 int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 }  // namespace
 
-const Calls kSystemCalls = {sys_open, ::pread, ::pwrite, ::ftruncate, ::fsync, std::calloc};
+const Calls kSystemCalls = {sys_open, ::pread,     ::pwrite,   ::ftruncate,
+                            ::fsync,  std::calloc, ::fdatasync};
 Calls calls = kSystemCalls;
 bool sync_changes = true;
+bool journal_changes = true;
 size_t sort_copy_limit = size_t{1} << 31;
 size_t chunk_bytes = size_t{1} << 20;
 size_t keep_limit = size_t{16} << 20;
@@ -46,7 +48,7 @@ int create_whole(const char* path, const void* initial, size_t n) {
     return -1;
   };
   if (calls.ftruncate(fd, 0) != 0 || !write_at(fd, initial, n, 0)) return give_up();
-  if (sync_changes && !sync(fd)) return give_up();
+  if (sync_changes && !sync_data(fd)) return give_up();
   // A journal left by a book of this name that is gone belongs to no book.
   ::unlink((std::string(path) + ".jrn").c_str());
   if (::link(tmp.c_str(), path) == 0) {
@@ -157,6 +159,8 @@ bool cut(FILE* f, int64_t len) {
 
 bool sync(int fd) { return calls.fsync(fd) == 0; }
 bool sync(FILE* f) { return sync(::fileno(f)); }
+bool sync_data(int fd) { return calls.fdatasync(fd) == 0; }
+bool sync_data(FILE* f) { return sync_data(::fileno(f)); }
 
 bool sync_dir(const std::string& path) {
   const auto slash = path.rfind('/');

@@ -20,6 +20,7 @@ struct Calls {
   int (*ftruncate)(int fd, off_t len);
   int (*fsync)(int fd);
   void* (*calloc)(size_t n, size_t size);
+  int (*fdatasync)(int fd);
 };
 extern Calls calls;
 extern const Calls kSystemCalls;
@@ -45,6 +46,9 @@ int64_t read_upto(FILE* f, void* buf, size_t n, int64_t off);
 bool cut(FILE* f, int64_t len);
 bool sync(FILE* f);
 bool sync(int fd);
+// The data and what is needed to read it back (the length), not the times.
+bool sync_data(FILE* f);
+bool sync_data(int fd);
 // Syncs the folder that holds `path`, so that a name created or removed in
 // it survives a power cut.
 bool sync_dir(const std::string& path);
@@ -55,6 +59,10 @@ int64_t length(FILE* f);  // -1 when unknown
 // Without it a change still survives the program being killed, but not the
 // machine stopping.
 extern bool sync_changes;
+
+// Whether changes are journaled at all. Only for measuring what the journal
+// costs: without it a change cut short by a kill may leave a book torn.
+extern bool journal_changes;
 
 // The largest book a sort reads through a mapping of the file; a larger
 // one, or one that cannot be mapped, is sorted on the file itself.

@@ -266,13 +266,13 @@ bool journal_write(int fd, const Change& c, Buffer& body, bool complete) {
   h.after_hash = complete ? hash_end(after) : 0;
   h.head_hash = HashOf(&h, offsetof(Head, head_hash));
   std::memcpy(body.p, &h, kHead);
-  return write_at(fd, body.p, bytes, 0) && (!sync_changes || sync(fd));
+  return write_at(fd, body.p, bytes, 0) && (!sync_changes || sync_data(fd));
 }
 
 // One byte of the signature: a write that cannot be torn.
 bool journal_clear(int fd) {
   const uint8_t zero = 0;
-  return write_at(fd, &zero, 1, 0) && (!sync_changes || sync(fd));
+  return write_at(fd, &zero, 1, 0) && (!sync_changes || sync_data(fd));
 }
 
 namespace {
