@@ -105,7 +105,7 @@ struct Plan {
       x.op = kSortRange;
       x.pos = below(n + 2) - 1;
       x.pos2 = below(n + 2) - 1;
-    } else if (dice < 97) {
+    } else if (dice < 99) {
       x.op = kCompact;
     } else {
       x.op = kReopen;
@@ -252,6 +252,9 @@ TEST_F(Killed, EveryKillLeavesTheAcknowledgedChangesAndTheOneInFlightWholeOrAbse
       pending.erase(pending.begin(), pending.begin() + static_cast<long>(k));
       return true;
     };
+    // The instant of the kill counts from the child's first word: the
+    // start of its opening of the book.
+    while (msgs.empty() && !ended) drain(10000);
     // Short delays catch the opening: a creation, or a recovery.
     const auto delay =
         std::chrono::microseconds(!book || below(5) == 0 ? below(1500) : below(8000));
