@@ -3,7 +3,7 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure build run test bench clean format
+.PHONY: all setup configure build run test demo bench clean format
 
 all: build
 
@@ -24,6 +24,35 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Writes the demo books of the current working year into demo/ (afresh each
+# time) and starts the program there.
+demo: build
+	$(abspath $(BUILD))/tools/torvenia-demo demo
+	cd demo && $(abspath $(BUILD))/src/torvenia
+
+# Benchmarks, in a build folder of their own so that `make build` and
+# `make test` never build them. BENCH_ARGS goes to bench_bdatos (e.g.
+# --quick, --benchmark_filter=SortReg); the books are written under
+# BENCH_DIR, which must be on disk. BDATOS_REV=<git revision> measures that
+# revision's libs/bdatos instead of the tree's (the terminal figures are
+# always the tree's program).
+BENCH_BUILD ?= $(BUILD)-bench
+BENCH_DIR ?= $(CURDIR)/$(BENCH_BUILD)
+BENCH_ARGS ?=
+TERMINAL_ARGS ?=
+BDATOS_REV ?=
+
+bench: setup
+	@rm -rf $(BENCH_BUILD)/bdatos-rev
+	@if [ -n "$(BDATOS_REV)" ]; then mkdir -p $(BENCH_BUILD)/bdatos-rev && \
+	  git archive $(BDATOS_REV) libs/bdatos | tar -x -C $(BENCH_BUILD)/bdatos-rev; fi
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTORVENIA_BENCH=ON $(CMAKE_FLAGS) \
+	  -DTORVENIA_BENCH_BDATOS_DIR=$(if $(BDATOS_REV),$(CURDIR)/$(BENCH_BUILD)/bdatos-rev/libs/bdatos,)
+	cmake --build $(BENCH_BUILD) --target bench_bdatos torvenia
+	$(BENCH_BUILD)/bench/bench_bdatos --dir=$(BENCH_DIR) \
+	  --summary_out=$(BENCH_BUILD)/bench-summary.md $(BENCH_ARGS)
+	python3 -B bench/terminal.py $(BENCH_BUILD)/src/torvenia $(TERMINAL_ARGS)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -45,6 +45,15 @@ void espera_soltar() {
   while (pc::mouse_read().buttons & 3) pc::wait_mouse();
 }
 
+void espera_tecla() {
+  while (!pc::key_waiting()) {
+    if (pc::mouse_queued())
+      pc::mouse_read();  // no driver: clicks mean nothing
+    else
+      pc::wait_input();
+  }
+}
+
 // ------------------------------------------------------------- button bar
 
 namespace {
@@ -162,12 +171,7 @@ int Funcion_Botones(int Funcion, int nBotones, Boton_Texto* bt) {
           espera_pulsar();
           desactiva_raton();
         } else {
-          while (!pc::key_waiting()) {
-            if (pc::mouse_queued())
-              pc::mouse_read();  // no driver: clicks mean nothing
-            else
-              pc::wait_input();
-          }
+          espera_tecla();
         }
         r = BuscaEntrada(nBotones, bt);
         if (r != 0 || pc::key_waiting()) break;
@@ -210,6 +214,14 @@ int EligeOrden(Boton_Texto* bt) {
   }
 }
 
+void Boton(Boton_Texto& b, int x, int y, const char* texto, int id1, int id2) {
+  b.x = static_cast<char>(x);
+  b.y = static_cast<char>(y);
+  std::snprintf(b.Texto, sizeof b.Texto, "%s", texto);
+  b.ID_T1 = static_cast<int16_t>(id1);
+  b.ID_T2 = static_cast<int16_t>(id2);
+}
+
 // -------------------------------------------------------------- main menu
 
 namespace {
@@ -219,15 +231,6 @@ const char* const kBanner[3] = {
     "  █   █   █ █▀▀█▀ ▀▄ ▄▀ █▀▀▀  █ ▀▄█  █  █▀▀▀█"_cp,
     "  ▀   ▀▀▀▀▀ ▀   ▀   ▀   ▀▀▀▀▀ ▀   ▀ ▀▀▀ ▀   ▀"_cp,
 };
-
-void Boton(Boton_Texto& b, int x, int y, const char* texto, int id1, int id2) {
-  b.x = static_cast<char>(x);
-  b.y = static_cast<char>(y);
-  std::strncpy(b.Texto, texto, sizeof b.Texto - 1);
-  b.Texto[sizeof b.Texto - 1] = 0;
-  b.ID_T1 = static_cast<int16_t>(id1);
-  b.ID_T2 = static_cast<int16_t>(id2);
-}
 
 }  // namespace
 

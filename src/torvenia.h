@@ -109,6 +109,10 @@ void activa_raton();
 void desactiva_raton();
 void espera_pulsar();
 void espera_soltar();
+// Without a mouse driver: block until a key is waiting, dropping clicks.
+void espera_tecla();
+// Fills one button of a bar.
+void Boton(Boton_Texto& b, int x, int y, const char* texto, int id1, int id2);
 // Runs a sort-order dialog of four buttons until one is chosen: by the mouse,
 // by its key, by the digits 1 to 4, by its red letter typed plain, or (for
 // the fourth) by Escape. Returns 1 to 4.
@@ -127,6 +131,13 @@ int Optar(int optar, ...);
 // never wider than a box's 41 columns.
 void LineasMeses(const int32_t total[12], char lineas[6][81]);
 void VaciaTeclado();  // reads and drops every pending key, a put-back one too
+// Texts of fixed-size fields (read within the field even without a NUL),
+// compared as searches and sorts do: unsigned bytes with a..z folded onto
+// A..Z. ComparaTexto orders up to the first difference, a text that is a
+// prefix of the other first; EmpiezaPor tells whether `texto` begins with
+// `patron`.
+int ComparaTexto(const char* a, const char* b, std::size_t campo);
+bool EmpiezaPor(const char* texto, std::size_t campo_t, const char* patron, std::size_t campo_p);
 // Upper-casing of the system: a..z onto A..Z, every other byte unchanged.
 inline int Mayuscula(int c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 // Writes at the cursor the bytes of s up to its NUL, at most n of them, as

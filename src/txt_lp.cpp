@@ -91,15 +91,6 @@ const TablaLibro kLibroCompras = {
     .Extendida = nullptr,
 };
 
-void Boton(Boton_Texto& b, int x, const char* texto, int id2) {
-  b = Boton_Texto{};
-  b.x = static_cast<char>(x);
-  b.y = 1;
-  std::strncpy(b.Texto, texto, sizeof b.Texto - 1);
-  b.ID_T1 = 0;
-  b.ID_T2 = static_cast<int16_t>(id2);
-}
-
 }  // namespace
 
 void DibujaPantallaGastosInt() {
@@ -219,12 +210,12 @@ void ComprasNuevoRegistro(INFO_PRECIOS* r) {
 
 void GastosInternos() {
   Boton_Texto bt[6];
-  Boton(bt[0], 1, " &Menú Principal "_cp, 50);
-  Boton(bt[1], 20, " &Ins. Art.", 23);
-  Boton(bt[2], 33, " &Borr. Art.", 48);
-  Boton(bt[3], 47, " &Ordenar", 24);
-  Boton(bt[4], 58, " &Gast.Prov.", 34);
-  Boton(bt[5], 72, " Im&pr. ", 25);
+  Boton(bt[0], 1, 1, " &Menú Principal "_cp, 0, 50);
+  Boton(bt[1], 20, 1, " &Ins. Art.", 0, 23);
+  Boton(bt[2], 33, 1, " &Borr. Art.", 0, 48);
+  Boton(bt[3], 47, 1, " &Ordenar", 0, 24);
+  Boton(bt[4], 58, 1, " &Gast.Prov.", 0, 34);
+  Boton(bt[5], 72, 1, " Im&pr. ", 0, 25);
 
   pc::set_cursor(pc::Cursor::Hidden);
   DibujaPantallaGastosInt();
@@ -298,14 +289,7 @@ int ComparaRegistros(const void* A, const void* B) {
       if (a->Fecha.da_day != b->Fecha.da_day) return a->Fecha.da_day < b->Fecha.da_day ? -1 : 1;
       return 0;
     case 2:
-      // Case folded for a..z only; a text without its NUL ends with its field.
-      for (std::size_t i = 0; i < sizeof a->Articulo; ++i) {
-        const int ca = Mayuscula(static_cast<unsigned char>(a->Articulo[i]));
-        const int cb = Mayuscula(static_cast<unsigned char>(b->Articulo[i]));
-        if (ca != cb) return ca < cb ? -1 : 1;
-        if (ca == 0) return 0;
-      }
-      return 0;
+      return ComparaTexto(a->Articulo, b->Articulo, sizeof a->Articulo);
     case 3:
       if (a->Proveedor != b->Proveedor) return a->Proveedor < b->Proveedor ? -1 : 1;
       return 0;

@@ -44,38 +44,6 @@ void Colores(signed char como) {
   pc::textbackground(como == 1 ? Config.TxtBgI : Config.TxtBgN);
 }
 
-// The first n bytes of the pattern, n its length, against the text: a..z
-// count as A..Z, every other byte by its code.
-bool EmpiezaPor(const char* texto, std::size_t campo_t, const char* patron, std::size_t campo_p) {
-  const std::size_t n = strnlen(patron, campo_p);
-  if (strnlen(texto, campo_t) < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (Mayuscula(static_cast<unsigned char>(texto[i])) !=
-        Mayuscula(static_cast<unsigned char>(patron[i])))
-      return false;
-  return true;
-}
-
-// The sorts' text order: folded bytes up to the first difference or the
-// end of the first text.
-int ComparaTexto(const char* a, const char* b, std::size_t campo) {
-  for (std::size_t i = 0; i < campo; ++i) {
-    const int ca = Mayuscula(static_cast<unsigned char>(a[i]));
-    const int cb = Mayuscula(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca - cb;
-    if (ca == 0) return 0;
-  }
-  return 0;
-}
-
-void Boton(Boton_Texto& b, int x, int y, const char* texto, int id1, int id2) {
-  b.x = static_cast<char>(x);
-  b.y = static_cast<char>(y);
-  GuardaTexto(b.Texto, texto);
-  b.ID_T1 = static_cast<int16_t>(id1);
-  b.ID_T2 = static_cast<int16_t>(id2);
-}
-
 }  // namespace
 
 namespace {
@@ -207,10 +175,16 @@ void EditItemPrecios(char columna, int linea) {
       break;
     case 1:
     case 2: {
-      int32_t& precio = columna == 1 ? SPrecios.Precio : SPrecios.PrecioArt;
+      // The packed fields are copied, never bound to a reference.
+      const int32_t precio = columna == 1 ? SPrecios.Precio : SPrecios.PrecioArt;
       std::snprintf(buf, sizeof buf, "%" PRId32, precio);
-      if (InputCadenaG(buf, 1, 9, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256)
-        precio = static_cast<int32_t>(TablaValor(buf));
+      if (InputCadenaG(buf, 1, 9, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256) {
+        const auto nuevo = static_cast<int32_t>(TablaValor(buf));
+        if (columna == 1)
+          SPrecios.Precio = nuevo;
+        else
+          SPrecios.PrecioArt = nuevo;
+      }
       break;
     }
     case 3:

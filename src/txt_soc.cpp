@@ -79,39 +79,6 @@ void Colores(int como) {
   }
 }
 
-void Boton(Boton_Texto& b, int x, int y, const char* texto, int id1, int id2) {
-  b.x = static_cast<char>(x);
-  b.y = static_cast<char>(y);
-  std::snprintf(b.Texto, sizeof b.Texto, "%s", texto);
-  b.ID_T1 = static_cast<int16_t>(id1);
-  b.ID_T2 = static_cast<int16_t>(id2);
-}
-
-// Text comparison of the orderings: unsigned bytes with a..z folded onto
-// A..Z; a text that is a prefix of the other sorts first.
-template <std::size_t N>
-int ComparaTexto(const char (&a)[N], const char (&b)[N]) {
-  const int la = Largo(a), lb = Largo(b);
-  for (int i = 0; i < la && i < lb; ++i) {
-    const int ca = Mayuscula(static_cast<unsigned char>(a[i]));
-    const int cb = Mayuscula(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca - cb;
-  }
-  return la - lb;
-}
-
-// Whether the record's text begins with the pattern's text, a..z folded.
-template <std::size_t N>
-bool Empieza(const char (&texto)[N], const char (&patron)[N]) {
-  const int n = Largo(patron);
-  if (Largo(texto) < n) return false;
-  for (int i = 0; i < n; ++i)
-    if (Mayuscula(static_cast<unsigned char>(texto[i])) !=
-        Mayuscula(static_cast<unsigned char>(patron[i])))
-      return false;
-  return true;
-}
-
 int Signo(long a, long b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 // ---- the members table on the common model
@@ -582,11 +549,11 @@ int ComparaRegistrosSocios(const void* A, const void* B) {
     case 1:
       return Signo(a->NSocio, b->NSocio);
     case 2: {
-      const int r = ComparaTexto(a->Nombre, b->Nombre);
-      return r != 0 ? r : ComparaTexto(a->Apellido, b->Apellido);
+      const int r = ComparaTexto(a->Nombre, b->Nombre, sizeof a->Nombre - 1);
+      return r != 0 ? r : ComparaTexto(a->Apellido, b->Apellido, sizeof a->Apellido - 1);
     }
     case 3:
-      return ComparaTexto(a->Direccion, b->Direccion);
+      return ComparaTexto(a->Direccion, b->Direccion, sizeof a->Direccion - 1);
     case 4: {
       const int r = Signo(ca->mes, cb->mes);
       return r != 0 ? r : Signo(ca->dia, cb->dia);
@@ -730,9 +697,11 @@ int ObtenMatchSocios(INFO_SOCIOS* MSocios) {
 
 int Match_Socios(const INFO_SOCIOS& A, const INFO_SOCIOS& B) {
   if (B.NSocio != 0) return A.NSocio == B.NSocio;
-  if (B.Apellido[0]) return Empieza(A.Apellido, B.Apellido);
-  if (B.Nombre[0]) return Empieza(A.Nombre, B.Nombre);
-  if (B.Direccion[0]) return Empieza(A.Direccion, B.Direccion);
+  if (B.Apellido[0])
+    return EmpiezaPor(A.Apellido, sizeof A.Apellido - 1, B.Apellido, sizeof B.Apellido - 1);
+  if (B.Nombre[0]) return EmpiezaPor(A.Nombre, sizeof A.Nombre - 1, B.Nombre, sizeof B.Nombre - 1);
+  if (B.Direccion[0])
+    return EmpiezaPor(A.Direccion, sizeof A.Direccion - 1, B.Direccion, sizeof B.Direccion - 1);
   return 0;
 }
 

@@ -213,12 +213,7 @@ int Optar(int optar, ...) {
     espera_pulsar();
     espera_soltar();
   } else {
-    while (!pc::key_waiting()) {
-      if (pc::mouse_queued())
-        pc::mouse_read();  // no driver: clicks mean nothing
-      else
-        pc::wait_input();
-    }
+    espera_tecla();
   }
 
   Quita();
@@ -248,4 +243,24 @@ void LineasMeses(const int32_t total[12], char lineas[6][81]) {
   }
   for (int i = 0; i < 6; ++i)
     std::snprintf(lineas[i], 81, ancho ? kCorto[i] : kFormato[i], texto[i], texto[i + 6]);
+}
+
+int ComparaTexto(const char* a, const char* b, std::size_t campo) {
+  for (std::size_t i = 0; i < campo; ++i) {
+    const int ca = Mayuscula(static_cast<unsigned char>(a[i]));
+    const int cb = Mayuscula(static_cast<unsigned char>(b[i]));
+    if (ca != cb) return ca - cb;
+    if (ca == 0) return 0;
+  }
+  return 0;
+}
+
+bool EmpiezaPor(const char* texto, std::size_t campo_t, const char* patron, std::size_t campo_p) {
+  const std::size_t n = strnlen(patron, campo_p);
+  if (strnlen(texto, campo_t) < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (Mayuscula(static_cast<unsigned char>(texto[i])) !=
+        Mayuscula(static_cast<unsigned char>(patron[i])))
+      return false;
+  return true;
 }

@@ -128,6 +128,58 @@ TEST(KeyDecoder, EveryCodePage437CharacterTypedComesBackAsItsByte) {
   }
 }
 
+struct ByteCase {
+  const char* name;
+  std::vector<uint8_t> in;
+  std::u32string out;
+};
+
+// Feeds the bytes as one burst, then says nothing more is waiting.
+std::u32string DecodeBytes(const std::vector<uint8_t>& in) {
+  pc::terminal::ByteDecoder d;
+  std::vector<char32_t> out;
+  for (uint8_t b : in) d.feed(b, out);
+  d.idle(out);
+  return std::u32string(out.begin(), out.end());
+}
+
+class RawBytes : public ::testing::TestWithParam<ByteCase> {};
+
+TEST_P(RawBytes, DecodeAsUtf8OrElseLatin1) {
+  EXPECT_EQ(DecodeBytes(GetParam().in), GetParam().out);
+}
+
+const ByteCase kByteCases[] = {
+    {"Ascii", {'a', 27, '[', 'A', 0x7F}, U"a\x1b[A\x7f"},
+    {"Utf8TwoBytes", {0xC3, 0xB1, 0xC3, 0x91}, U"ñÑ"},
+    {"Utf8ThreeBytes", {0xE2, 0x82, 0xAC}, U"€"},
+    {"Utf8FourBytes", {0xF0, 0x9F, 0x98, 0x80}, U"\U0001F600"},
+    {"Latin1Letters", {0xF1, 0xD1, 0xE1, 0xBF, 'x'}, U"ñÑá¿x"},
+    {"Latin1LetterBeforeAscii", {0xE9, 'a'}, U"éa"},
+    {"CutSequenceIsLatin1", {0xC3}, U"Ã"},
+    {"SequenceBrokenByAscii", {0xE2, 0x82, 'x'}, U"â\x82x"},
+    {"SequenceBrokenByALeadByte", {0xC3, 0xC3, 0xB1}, U"Ãñ"},
+    {"OverlongIsLatin1", {0xC0, 0xAF}, U"À¯"},
+    {"OverlongThreeBytesIsLatin1", {0xE0, 0x80, 0xAF}, U"à\x80¯"},
+    {"SurrogateIsLatin1", {0xED, 0xA0, 0x80}, U"í\xa0\x80"},
+    {"BeyondUnicodeIsLatin1", {0xF4, 0x90, 0x80, 0x80}, U"ô\x90\x80\x80"},
+    {"LoneContinuationIsLatin1", {0xA1, 0xB0}, U"¡°"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RawBytes, ::testing::ValuesIn(kByteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ByteDecoder, SequenceHeldAcrossBurstsEndsAsLatin1) {
+  pc::terminal::ByteDecoder d;
+  std::vector<char32_t> out;
+  d.feed(0xC3, out);
+  EXPECT_TRUE(out.empty());  // might still be the start of ñ
+  d.idle(out);
+  EXPECT_EQ(out, std::vector<char32_t>{U'Ã'});
+  d.feed(0xB1, out);  // a later byte on its own
+  EXPECT_EQ(out, (std::vector<char32_t>{U'Ã', U'±'}));
+}
+
 struct MouseCase {
   const char* name;
   int before;

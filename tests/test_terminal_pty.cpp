@@ -18,10 +18,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pc.h"
 #include "terminal.h"
+#include "terminal_screen.h"
 #include "torvenia.h"
 
 namespace {
@@ -33,7 +35,7 @@ using Bytes = std::vector<uint8_t>;
 // reports them, Ctrl-B beeps, Ctrl-D writes DELAY, waits 150 ms and writes
 // AFTER over it, Ctrl-W writes every byte 0..255 into the grid, and Ctrl-E
 // ends the program through the fatal error report with code 3.
-[[noreturn]] void RunChild(const char* slave, const char* term, int out) {
+[[noreturn]] void RunChild(const char* slave, const char* term, const char* locale, int out) {
   setsid();
   int fd = open(slave, O_RDWR);  // becomes the controlling terminal
   if (fd < 0) _exit(90);
@@ -41,7 +43,7 @@ using Bytes = std::vector<uint8_t>;
   dup2(fd, 1);
   if (fd > 1) close(fd);
   setenv("TERM", term, 1);
-  setenv("LC_ALL", "C.UTF-8", 1);
+  setenv("LC_ALL", locale, 1);
   unsetenv("LINES");
   unsetenv("COLUMNS");
   pc::terminal::start();
@@ -78,7 +80,7 @@ using Bytes = std::vector<uint8_t>;
 
 class OnPty {
  public:
-  explicit OnPty(const char* term) {
+  explicit OnPty(const char* term, const char* locale = "C.UTF-8") {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     winsize ws{};
@@ -93,7 +95,7 @@ class OnPty {
     if (pid == 0) {
       close(p[0]);
       close(master_);
-      RunChild(slave.c_str(), term, p[1]);
+      RunChild(slave.c_str(), term, locale, p[1]);
     }
     close(p[1]);
     pid_ = pid;
@@ -383,9 +385,69 @@ TEST_P(TerminalOnPty, GridBytesNeverReachTheTerminalAsControls) {
   }
 }
 
+// In the C locale the locale cannot decode what is typed: UTF-8 and
+// Latin-1 letters alike arrive as their code page 437 bytes, and keys work
+// as ever.
+TEST_P(TerminalOnPty, WithoutUtf8TypedLettersArriveAsPcCodes) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  OnPty pty(term, "C");
+  ASSERT_TRUE(pty.ok());
+  const std::pair<std::string, Bytes> cases[] = {
+      {"\xc3\xb1", Keys({0xA4})},                // ñ from a UTF-8 terminal
+      {"\xf1", Keys({0xA4})},                    // ñ from a Latin-1 terminal
+      {"\xc2\xbf\xc3\x9c", Keys({0xA8, 0x9A})},  // ¿Ü
+      {"\xd1x", Keys({0xA5, 'x'})},              // Ñ in Latin-1, then a letter
+      {Cap(term, "kcuu1"), Keys({0, 72})},
+      {"\x1bm", Keys({0, 50})},
+      {"\xe2\x82\xacg", Keys({'g'})},  // € has no byte
+  };
+  for (const auto& [typed, want] : cases) {
+    pty.Send(typed);
+    EXPECT_EQ(pty.Read(want.size() / 4), want) << term;
+  }
+  EXPECT_EQ(pty.End(SIGTERM), 128 + SIGTERM);
+}
+
+// In the C locale nothing but ASCII goes out: letters as their plain
+// letters, frames through the terminal's line-drawing set.
+TEST_P(TerminalOnPty, WithoutUtf8GridBytesGoOutAsAsciiAndLineDrawing) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  OnPty pty(term, "C");
+  ASSERT_TRUE(pty.ok());
+  pty.Send("x");
+  ASSERT_EQ(pty.Read(1), Keys({'x'}));
+  std::size_t before = pty.output().size();
+  pty.Send("\x17y");
+  ASSERT_EQ(pty.Read(2), Keys({23, 'y'}));
+  // Row 3 holds bytes 160..239: the Spanish letters and signs, then the
+  // shades and the box-drawing characters; row 4 ends with the last signs.
+  ASSERT_TRUE(pty.WaitOutput("aiounNao?--24!<>", before)) << term;
+  ASSERT_TRUE(pty.WaitOutput("()/~", before)) << term;
+  std::string out = pty.output().substr(before);
+  for (unsigned char c : out) EXPECT_LT(c, 0x80) << term << ": a byte of " << int(c) << " sent";
+  std::string smacs = Cap(term, "smacs"), acsc = Cap(term, "acsc");
+  ASSERT_FALSE(smacs.empty() || acsc.empty()) << term;
+  // The shades and the lines 0xB0..0xDA, each as the character the
+  // terminal's acsc gives for its line-drawing letter, after smacs.
+  std::string drawing;
+  for (int b = 0xB0; b <= 0xDA; ++b) {
+    char acs = pc::terminal::AcsGlyph(static_cast<uint8_t>(b));
+    std::size_t at = 0;
+    while (at + 1 < acsc.size() && acsc[at] != acs) at += 2;
+    ASSERT_LT(at + 1, acsc.size()) << term << " has no line-drawing " << acs;
+    drawing += acsc[at + 1];
+  }
+  std::size_t letters = out.find("aiounNao?--24!<>");
+  std::size_t drawn = out.find(drawing, letters);
+  ASSERT_NE(drawn, std::string::npos) << term << ": " << out;
+  EXPECT_NE(out.substr(letters, drawn - letters).find(smacs), std::string::npos) << term;
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOnPty,
                          ::testing::Values("tmux-256color", "xterm-256color", "screen-256color",
-                                           "linux", "vt100"),
+                                           "screen", "linux", "vt100"),
                          [](const auto& info) {
                            std::string n = info.param;
                            for (char& c : n)

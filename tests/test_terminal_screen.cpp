@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "backend.h"
+#include "cp437.h"
 #include "support.h"
 #include "terminal_screen.h"
 
@@ -69,6 +72,42 @@ TEST(TermColors, WithoutColoursBackgroundsAreReverseAndBrightIsBold) {
   EXPECT_FALSE(StyleOf(0x07, Palette::Mono).reverse);
 }
 
+struct MonoCase {
+  uint8_t attr;
+  bool reverse, underline, bold;
+  const char* what;
+};
+
+// Without colours the cells that stand out by their background (buttons,
+// input fields, the cursor cell of a table) are reverse video, and the hot
+// letter of a button is underlined inside it.
+TEST(TermColors, WithoutColoursEveryColouredFaceStandsOut) {
+  const MonoCase cases[] = {
+      {0x07, false, false, false, "grey on black"},
+      {0x0F, false, false, true, "white on black"},
+      {0x03, false, false, false, "cyan frame on black"},
+      {0x04, false, false, false, "red text on black"},
+      {0x30, true, false, false, "button: black on cyan"},
+      {0x34, true, true, false, "hot letter: red on cyan"},
+      {0x70, true, false, false, "input field, shadow: black on light grey"},
+      {0x40, true, false, false, "cursor cell: black on red"},
+      {0x1F, true, true, true, "white on blue"},
+  };
+  for (const MonoCase& c : cases) {
+    Style s = StyleOf(c.attr, Palette::Mono);
+    EXPECT_EQ(s.reverse, c.reverse) << c.what;
+    EXPECT_EQ(s.underline, c.underline) << c.what;
+    EXPECT_EQ(s.bold, c.bold) << c.what;
+    EXPECT_FALSE(s.blank) << c.what;
+    EXPECT_EQ(s.pair, 0) << c.what;
+  }
+  for (Palette p : {Palette::Sixteen, Palette::Eight})
+    for (int attr = 0; attr < 128; ++attr) {
+      EXPECT_FALSE(StyleOf(static_cast<uint8_t>(attr), p).reverse) << attr;
+      EXPECT_FALSE(StyleOf(static_cast<uint8_t>(attr), p).underline) << attr;
+    }
+}
+
 TEST(Glyphs, NoByteShowsAsAControlCharacter) {
   for (int b = 0; b < 256; ++b) {
     char32_t g = Glyph(static_cast<uint8_t>(b));
@@ -90,6 +129,128 @@ TEST(Glyphs, AsciiLookAlikesKeepLettersAndFrames) {
   EXPECT_EQ(AsciiGlyph(0xB3), '|');  // │
   EXPECT_EQ(AsciiGlyph(0xDA), '+');  // ┌
   EXPECT_EQ(AsciiGlyph(0xDB), '#');  // █
+}
+
+uint8_t Cp(char32_t c) {
+  int b = pc::UnicodeToCp437(c);
+  EXPECT_GE(b, 0) << static_cast<uint32_t>(c);
+  return static_cast<uint8_t>(b);
+}
+
+TEST(Glyphs, LettersOutsideAsciiShowAsTheirPlainLetters) {
+  const std::u32string accented = U"ñÑáéíóúÉüÜçÇäëïöÄÖàèìòùâêîôûåÅæÆÿ";
+  const std::string plain = "nNaeiouEuUcCaeioAOaeiouaeiouaAaAy";
+  ASSERT_EQ(accented.size(), plain.size());
+  for (std::size_t i = 0; i < accented.size(); ++i)
+    EXPECT_EQ(AsciiGlyph(Cp(accented[i])), plain[i]) << "letter " << i;
+  const std::u32string signs = U"¿¡ºª«»°±·£";
+  const std::string ascii = "?!oa<>o+.L";
+  for (std::size_t i = 0; i < signs.size(); ++i)
+    EXPECT_EQ(AsciiGlyph(Cp(signs[i])), ascii[i]) << "sign " << i;
+}
+
+// The lines a box-drawing character or a line-drawing (acsc) character
+// reaches out to.
+enum : int { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
+
+int BoxLines(char32_t c) {
+  static const std::vector<std::pair<std::u32string, int>> kBox = {
+      {U"│║", kUp | kDown},
+      {U"─═", kLeft | kRight},
+      {U"┌╔╒╓", kDown | kRight},
+      {U"┐╗╕╖", kDown | kLeft},
+      {U"└╚╘╙", kUp | kRight},
+      {U"┘╝╛╜", kUp | kLeft},
+      {U"├╠╞╟", kUp | kDown | kRight},
+      {U"┤╣╡╢", kUp | kDown | kLeft},
+      {U"┬╦╤╥", kDown | kLeft | kRight},
+      {U"┴╩╧╨", kUp | kLeft | kRight},
+      {U"┼╬╪╫", kUp | kDown | kLeft | kRight},
+  };
+  for (const auto& [chars, lines] : kBox)
+    if (chars.find(c) != std::u32string::npos) return lines;
+  return 0;
+}
+
+int AcsLines(char acs) {
+  switch (acs) {
+    case 'x':
+      return kUp | kDown;
+    case 'q':
+      return kLeft | kRight;
+    case 'l':
+      return kDown | kRight;
+    case 'k':
+      return kDown | kLeft;
+    case 'm':
+      return kUp | kRight;
+    case 'j':
+      return kUp | kLeft;
+    case 't':
+      return kUp | kDown | kRight;
+    case 'u':
+      return kUp | kDown | kLeft;
+    case 'w':
+      return kDown | kLeft | kRight;
+    case 'v':
+      return kUp | kLeft | kRight;
+    case 'n':
+      return kUp | kDown | kLeft | kRight;
+  }
+  return 0;
+}
+
+// Every line, corner, tee and cross, single or double, is drawn with the
+// line-drawing character that reaches out the same ways.
+TEST(LineDrawing, EveryBoxCharacterHasTheSameShapeDrawnSingle) {
+  int boxes = 0;
+  for (int b = 0; b < 256; ++b) {
+    int lines = BoxLines(Glyph(static_cast<uint8_t>(b)));
+    if (lines == 0) continue;
+    ++boxes;
+    EXPECT_EQ(AcsLines(AcsGlyph(static_cast<uint8_t>(b))), lines) << "byte " << b;
+  }
+  EXPECT_EQ(boxes, 0xDA - 0xB3 + 1);  // 0xB3..0xDA
+}
+
+TEST(LineDrawing, ShadesAndBlocksHaveStandIns) {
+  const std::pair<char32_t, char> cases[] = {
+      {U'░', 'a'}, {U'▒', 'a'}, {U'▓', 'a'},  // the checker board
+      {U'█', '0'}, {U'▌', '0'}, {U'▐', '0'},  // the solid block
+      {U'▀', 'o'},                            // scan line 1, at the top
+      {U'▄', 's'},                            // scan line 9, at the bottom
+  };
+  for (auto [glyph, acs] : cases)
+    EXPECT_EQ(AcsGlyph(Cp(glyph)), acs) << static_cast<uint32_t>(glyph);
+  for (int b = 0xB0; b <= 0xDF; ++b) EXPECT_NE(AcsGlyph(static_cast<uint8_t>(b)), 0) << b;
+}
+
+TEST(LineDrawing, LettersAndPlainTextAreNotLineDrawing) {
+  const std::string acsc = "+,-.0`afghijklmnopqrstuvwxyz{|}~";  // what acsc can name
+  for (int b = 0; b < 256; ++b) {
+    char acs = AcsGlyph(static_cast<uint8_t>(b));
+    if (acs != 0) {
+      EXPECT_NE(acsc.find(acs), std::string::npos) << "byte " << b;
+    }
+    bool text = (b >= 0x20 && b < 0x7F) || (b >= 0x80 && b <= 0xA5);
+    if (text && b != 0x9C) {  // £ is in the set
+      EXPECT_EQ(acs, 0) << "byte " << b;
+    }
+  }
+  EXPECT_EQ(AcsGlyph(Cp(U'°')), 'f');
+  EXPECT_EQ(AcsGlyph(Cp(U'±')), 'g');
+  EXPECT_EQ(AcsGlyph(Cp(U'·')), '~');
+}
+
+// What stands in for a line-drawing character the terminal lacks.
+TEST(LineDrawing, AsciiStandInsFollowTheShape) {
+  for (int b = 0; b < 256; ++b) {
+    int lines = BoxLines(Glyph(static_cast<uint8_t>(b)));
+    if (lines == 0) continue;
+    char want = lines == (kUp | kDown) ? '|' : lines == (kLeft | kRight) ? '-' : '+';
+    EXPECT_EQ(AsciiGlyph(static_cast<uint8_t>(b)), want) << "byte " << b;
+  }
+  for (int b = 0xDB; b <= 0xDF; ++b) EXPECT_EQ(AsciiGlyph(static_cast<uint8_t>(b)), '#') << b;
 }
 
 class FinalScreenTest : public InTempDir {};
@@ -116,6 +277,15 @@ TEST_F(FinalScreenTest, EightColoursShowBrightTextAsBold) {
   EXPECT_EQ(FinalScreen(pc::grid(), Palette::Mono, false), "\x1b[0;1mx\x1b[0m\n");
 }
 
+TEST_F(FinalScreenTest, WithoutColoursButtonsAreReverseWithTheHotLetterUnderlined) {
+  pc::textbackground(3);
+  pc::textcolor(0);
+  pc::cputs("S");
+  pc::textcolor(4);
+  pc::cputs("A");
+  EXPECT_EQ(FinalScreen(pc::grid(), Palette::Mono, true), "\x1b[0;7mS\x1b[0;4;7mA\x1b[0m\n");
+}
+
 TEST_F(FinalScreenTest, ColouredBlankRowsAreKept) {
   pc::gotoxy(1, 3);
   pc::textbackground(1);
@@ -126,6 +296,48 @@ TEST_F(FinalScreenTest, ColouredBlankRowsAreKept) {
 TEST_F(FinalScreenTest, WithoutUtf8TheGlyphsAreAscii) {
   pc::cputs("\xDA\xC4\xA4");
   EXPECT_EQ(FinalScreen(pc::grid(), Palette::Sixteen, false), "\x1b[0;37;40m+-n\x1b[0m\n");
+}
+
+// vt100: G1 is the line-drawing set, entered with SO and left with SI; it
+// has no solid block.
+const char kVt100Acsc[] = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
+
+TEST(LineSets, AreReadFromTerminfoStrings) {
+  LineSet vt100 = MakeLineSet("\x1b(B\x1b)0", "\x0e", "\x0f", kVt100Acsc);
+  EXPECT_EQ(vt100.enable, "\x1b(B\x1b)0");
+  EXPECT_EQ(vt100.enter, "\x0e");
+  EXPECT_EQ(vt100.leave, "\x0f");
+  EXPECT_EQ(vt100.chars['l'], 'l');
+  EXPECT_EQ(vt100.chars['q'], 'q');
+  EXPECT_EQ(vt100.chars['0'], 0);
+  // Padding is dropped; a set that maps a letter elsewhere keeps that.
+  LineSet other = MakeLineSet(nullptr, "\x1b(0$<2>", "\x1b(B$<5/>", "lZq-");
+  EXPECT_EQ(other.enter, "\x1b(0");
+  EXPECT_EQ(other.leave, "\x1b(B");
+  EXPECT_EQ(other.chars['l'], 'Z');
+  EXPECT_EQ(other.chars['q'], '-');
+  EXPECT_EQ(other.chars['x'], 0);
+  // Without a way in or out there is no set.
+  for (LineSet none : {MakeLineSet(nullptr, nullptr, "\x0f", kVt100Acsc),
+                       MakeLineSet(nullptr, "\x0e", nullptr, kVt100Acsc),
+                       MakeLineSet(nullptr, "\x0e", "\x0f", nullptr)}) {
+    EXPECT_EQ(none.enter, "");
+    for (char c : none.chars) EXPECT_EQ(c, 0);
+  }
+}
+
+TEST_F(FinalScreenTest, WithoutUtf8LinesGoOutInTheTerminalsLineDrawingSet) {
+  LineSet vt100 = MakeLineSet("\x1b(B\x1b)0", "\x0e", "\x0f", kVt100Acsc);
+  pc::cputs("\xDA\xC4\xA4\xDB\xCD\xBF");  // ┌─ñ█═┐, the block missing
+  pc::textcolor(15);
+  pc::cputs("\xB3");
+  pc::cputs(" \xB3");
+  EXPECT_EQ(FinalScreen(pc::grid(), Palette::Sixteen, false, &vt100),
+            "\x1b(B\x1b)0\x1b[0;37;40m\x0elq\x0fn#\x0eqk\x0f"
+            "\x1b[0;97;40m\x0ex\x0f \x0ex\x0f\x1b[0m\n");
+  // With UTF-8 the set is not used.
+  EXPECT_EQ(FinalScreen(pc::grid(), Palette::Sixteen, true, &vt100).find('\x0e'),
+            std::string::npos);
 }
 
 struct NoticeCase {

@@ -19,8 +19,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <deque>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend.h"
@@ -46,6 +49,7 @@ class TerminalBackend : public Backend {
  public:
   bool active = false;
   bool utf8 = true;
+  bool raw_bytes = false;  // the locale cannot decode bytes from 0x80 up (C, POSIX)
   Palette palette = Palette::Mono;
   bool mouse = false;
   bool alternate_screen = false;
@@ -63,14 +67,21 @@ class TerminalBackend : public Backend {
 
  private:
   KeyDecoder keys_;
+  ByteDecoder bytes_;
+  std::deque<std::pair<bool, int>> inputs_;  // decoded, not yet taken
   int buttons_ = 0;
   Cell shown_[kRows * kCols];
   bool redraw_ = true;  // everything must be drawn again
   bool small_ = false;  // the window cannot hold the grid
   int rows_ = 0, cols_ = 0;
-  int cursor_ = -1;  // what curs_set was last given
+  int cursor_ = -1;        // what curs_set was last given
+  chtype line_[256] = {};  // without UTF-8: each byte's line-drawing character, or 0
 
   void Resize();
+  void FindLineDrawing();
+  // The next input as wget_wch gives it, false when none is waiting. Where
+  // the locale cannot decode the bytes, they are read raw and decoded here.
+  bool Next(bool& fkey, int& code);
   int Drain();  // the number of events queued
   void HandleSignals(bool& resized);
   void DrawCell(int i, const Cell& c);
@@ -82,6 +93,7 @@ TerminalBackend g_term;
 
 void TerminalBackend::Init() {
   utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  raw_bytes = !utf8 && btowc(0xF1) == WEOF;
   raw();
   noecho();
   nonl();
@@ -89,7 +101,9 @@ void TerminalBackend::Init() {
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   meta(stdscr, TRUE);
-  set_escdelay(25);
+  // Long enough that an escape sequence split by a busy machine or a slow
+  // link is still read whole; short enough that a lone Esc feels instant.
+  set_escdelay(100);
 
   if (has_colors() && start_color() == OK) palette = PaletteFor(COLORS, COLOR_PAIRS);
   for (int p = 1; p <= PairCount(palette); ++p) {
@@ -101,6 +115,8 @@ void TerminalBackend::Init() {
   mmask_t want = BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON3_PRESSED | BUTTON3_RELEASED;
   mouse = mousemask(want, nullptr) != 0 && ::has_mouse();
   mouseinterval(0);
+
+  FindLineDrawing();
 
   const char* smcup = tigetstr("smcup");
   alternate_screen = smcup != nullptr && smcup != reinterpret_cast<char*>(-1) && *smcup != '\0';
@@ -115,10 +131,26 @@ void TerminalBackend::Restore() {
   active = false;
   endwin();
   if (alternate_screen) {
-    std::string text = FinalScreen(grid(), palette, utf8);
+    auto cap = [](const char* name) -> const char* {
+      const char* s = tigetstr(name);
+      return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+    };
+    LineSet set = MakeLineSet(cap("enacs"), cap("smacs"), cap("rmacs"), cap("acsc"));
+    std::string text = FinalScreen(grid(), palette, utf8, &set);
     std::fwrite(text.data(), 1, text.size(), stdout);
   }
   std::fflush(stdout);
+}
+
+// What the terminal's line-drawing set (terminfo acsc) has for each byte;
+// curses marks the characters it really has with A_ALTCHARSET and leaves
+// its own ASCII guesses for the others, which AsciiGlyph replaces.
+void TerminalBackend::FindLineDrawing() {
+  if (utf8) return;
+  for (int b = 0; b < 256; ++b) {
+    unsigned char acs = static_cast<unsigned char>(AcsGlyph(static_cast<uint8_t>(b)));
+    if (acs != 0 && (acs_map[acs] & A_ALTCHARSET)) line_[b] = acs_map[acs];
+  }
 }
 
 void TerminalBackend::Resize() {
@@ -148,6 +180,34 @@ void TerminalBackend::HandleSignals(bool& resized) {
   }
 }
 
+bool TerminalBackend::Next(bool& fkey, int& code) {
+  if (!raw_bytes) {
+    wint_t ch;
+    int r = wget_wch(stdscr, &ch);
+    fkey = r == KEY_CODE_YES;
+    code = static_cast<int>(ch);
+    return r != ERR;
+  }
+  while (inputs_.empty()) {
+    int r = wgetch(stdscr);
+    std::vector<char32_t> chars;
+    if (r == ERR || r >= KEY_MIN)
+      bytes_.idle(chars);
+    else
+      bytes_.feed(static_cast<uint8_t>(r), chars);
+    for (char32_t c : chars) inputs_.push_back({false, static_cast<int>(c)});
+    if (r == ERR) {
+      if (inputs_.empty()) return false;
+      break;
+    }
+    if (r >= KEY_MIN) inputs_.push_back({true, r});
+  }
+  fkey = inputs_.front().first;
+  code = inputs_.front().second;
+  inputs_.pop_front();
+  return true;
+}
+
 int TerminalBackend::Drain() {
   std::vector<uint8_t> out;
   int queued = 0;
@@ -158,11 +218,9 @@ int TerminalBackend::Drain() {
     }
     out.clear();
   };
-  wint_t ch;
-  int r;
-  while ((r = wget_wch(stdscr, &ch)) != ERR) {
-    bool fkey = r == KEY_CODE_YES;
-    int code = static_cast<int>(ch);
+  bool fkey;
+  int code;
+  while (Next(fkey, code)) {
     if (fkey && code == KEY_MOUSE) {
       keys_.idle(out);
       deliver();
@@ -213,14 +271,20 @@ void TerminalBackend::fetch(bool block) {
 
 void TerminalBackend::DrawCell(int i, const Cell& c) {
   Style st = StyleOf(c.attr, palette);
-  wchar_t wc[2] = {L' ', L'\0'};
-  if (!st.blank) wc[0] = static_cast<wchar_t>(utf8 ? Glyph(c.ch) : AsciiGlyph(c.ch));
   attr_t a = A_NORMAL;
   if (st.bold) a |= A_BOLD;
   if (st.reverse) a |= A_REVERSE;
+  if (st.underline) a |= A_UNDERLINE;
+  // The last cell gives ERR; it is drawn.
+  if (!st.blank && line_[c.ch] != 0) {
+    mvwaddch(stdscr, i / kCols, i % kCols, line_[c.ch] | a | COLOR_PAIR(st.pair));
+    return;
+  }
+  wchar_t wc[2] = {L' ', L'\0'};
+  if (!st.blank) wc[0] = static_cast<wchar_t>(utf8 ? Glyph(c.ch) : AsciiGlyph(c.ch));
   cchar_t cc;
   setcchar(&cc, wc, a, static_cast<short>(st.pair), nullptr);
-  mvwadd_wch(stdscr, i / kCols, i % kCols, &cc);  // the last cell gives ERR; it is drawn
+  mvwadd_wch(stdscr, i / kCols, i % kCols, &cc);
 }
 
 void TerminalBackend::SetCursor(int visibility) {

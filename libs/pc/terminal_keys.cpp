@@ -139,6 +139,46 @@ void KeyDecoder::feed(bool function_key, int code, std::vector<uint8_t>& out) {
   if (b >= 0) out.push_back(static_cast<uint8_t>(b));
 }
 
+void ByteDecoder::Flush(std::vector<char32_t>& out) {
+  for (int i = 0; i < have_; ++i) out.push_back(held_[i]);
+  have_ = need_ = 0;
+}
+
+void ByteDecoder::feed(uint8_t b, std::vector<char32_t>& out) {
+  if (have_ > 0) {
+    // The second byte narrows what may follow: no overlong forms, no
+    // surrogates, nothing beyond U+10FFFF.
+    uint8_t lead = held_[0];
+    uint8_t lo = 0x80, hi = 0xBF;
+    if (have_ == 1) {
+      if (lead == 0xE0) lo = 0xA0;
+      if (lead == 0xED) hi = 0x9F;
+      if (lead == 0xF0) lo = 0x90;
+      if (lead == 0xF4) hi = 0x8F;
+    }
+    if (b >= lo && b <= hi) {
+      held_[have_++] = b;
+      code_ = (code_ << 6) | (b & 0x3F);
+      if (have_ == need_) {
+        out.push_back(code_);
+        have_ = need_ = 0;
+      }
+      return;
+    }
+    Flush(out);
+  }
+  if (b >= 0xC2 && b <= 0xF4) {
+    held_[0] = b;
+    have_ = 1;
+    need_ = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    code_ = b & (0x7F >> need_);
+    return;
+  }
+  out.push_back(b);
+}
+
+void ByteDecoder::idle(std::vector<char32_t>& out) { Flush(out); }
+
 void KeyDecoder::idle(std::vector<uint8_t>& out) {
   if (state_ == State::Esc) out.push_back(key::kEsc);
   if (state_ == State::Ss3) Ext(out, key::alt_scan('O'));

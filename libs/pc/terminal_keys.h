@@ -22,6 +22,22 @@ class KeyDecoder {
   State state_ = State::Plain;
 };
 
+// Characters from the bytes a terminal sends when the locale cannot say how
+// they are encoded (the C locale): a well-formed UTF-8 sequence is one
+// character, any other byte from 0x80 up a Latin-1 one.
+class ByteDecoder {
+ public:
+  void feed(uint8_t b, std::vector<char32_t>& out);
+  // Nothing more is waiting: a sequence still open is Latin-1 bytes.
+  void idle(std::vector<char32_t>& out);
+
+ private:
+  uint8_t held_[4] = {};
+  int have_ = 0, need_ = 0;
+  char32_t code_ = 0;
+  void Flush(std::vector<char32_t>& out);
+};
+
 // The scan code of an ncurses function key, or 0 when it has none.
 int ScanCode(int key);
 

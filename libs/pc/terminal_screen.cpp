@@ -1,5 +1,6 @@
 #include "terminal_screen.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace pc::terminal {
@@ -56,8 +57,12 @@ Style StyleOf(uint8_t attr, Palette p) {
       }
       break;
     case Palette::Mono:
+      // Coloured backgrounds (buttons, fields, the cursor cell) in reverse
+      // video; black text on them plain, coloured text (a button's hot
+      // letter) underlined.
       s.reverse = bg != 0;
       s.bold = fg >= 8;
+      s.underline = bg != 0 && (fg & 7) != 0 && (fg & 7) != bg;
       s.blank = (fg & 7) == bg && !s.bold;
       break;
   }
@@ -68,17 +73,67 @@ char32_t Glyph(uint8_t b) { return b == 0 ? U' ' : kCp437ToUnicode[b]; }
 
 char AsciiGlyph(uint8_t b) {
   if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
-  // 0x80..0xAF: accented letters and signs, each as its plain letter.
-  static const char kHigh[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?++24!<>";
-  if (b >= 0x80 && b < 0xB0) return kHigh[b - 0x80];
-  if (b == 0xB3 || b == 0xBA) return '|';
-  if (b == 0xC4 || b == 0xCD) return '-';
-  if (b >= 0xB4 && b <= 0xDA) return '+';
-  if (b >= 0xDB && b <= 0xDF) return '#';
-  if (b >= 0xB0 && b <= 0xB2) return '#';
-  if (b == 0xF8) return 'o';
-  if (b == 0 || b == 0xFF) return ' ';
-  return '.';
+  // Signs below the space: faces, suits, notes, arrows.
+  static constexpr char kLow[] = " oo****o#o#*****><|!PS-|^v><L-^v";
+  // 0x80..0xFF: accented letters as their plain letter, signs as the
+  // nearest ASCII sign, lines and corners as - | +, shades and blocks as #.
+  static constexpr char kHigh[] =
+      "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"   // 0x80
+      "aiounNao?--24!<>###|++++++|+++++"   // 0xA0
+      "++++-++++++++-+++++++++++++#####"   // 0xC0
+      "asGpSsutFOOd8fen=+><()/~o..vn2# ";  // 0xE0
+  static_assert(sizeof kLow == 0x20 + 1 && sizeof kHigh == 0x80 + 1);
+  if (b < 0x20) return kLow[b];
+  if (b == 0x7F) return '^';  // the house
+  return kHigh[b - 0x80];
+}
+
+char AcsGlyph(uint8_t b) {
+  // 0xB0..0xDF: shades, then lines, corners, tees and crosses (single and
+  // double alike), then the blocks; the half blocks as the top and bottom
+  // scan lines.
+  static constexpr char kBox[] =
+      "aaaxuuukkuxkjjjk"   // 0xB0 ░▒▓│┤╡╢╖╕╣║╗╝╜╛┐
+      "mvwtqnttmlvwtqnv"   // 0xC0 └┴┬├─┼╞╟╚╔╩╦╠═╬╧
+      "vwwmmllnnjl0s00o";  // 0xD0 ╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀
+  static_assert(sizeof kBox == 0x30 + 1);
+  if (b >= 0xB0 && b <= 0xDF) return kBox[b - 0xB0];
+  switch (b) {
+    case 0x04:  // ♦
+      return '`';
+    case 0x07:  // •
+    case 0xF9:  // ∙
+    case 0xFA:  // ·
+      return '~';
+    case 0x10:  // ►
+    case 0x1A:  // →
+      return '+';
+    case 0x11:  // ◄
+    case 0x1B:  // ←
+      return ',';
+    case 0x18:  // ↑
+    case 0x1E:  // ▲
+      return '-';
+    case 0x19:  // ↓
+    case 0x1F:  // ▼
+      return '.';
+    case 0x9C:  // £
+      return '}';
+    case 0xE3:  // π
+      return '{';
+    case 0xF1:  // ±
+      return 'g';
+    case 0xF2:  // ≥
+      return 'z';
+    case 0xF3:  // ≤
+      return 'y';
+    case 0xF8:  // °
+      return 'f';
+    case 0xFE:  // ■
+      return '0';
+    default:
+      return 0;
+  }
 }
 
 void AppendUtf8(std::string& s, char32_t c) {
@@ -120,17 +175,51 @@ std::string Sgr(uint8_t attr, Palette p) {
       s += ";" + std::to_string(30 + TermColor(fg & 7));
       s += ";" + std::to_string(40 + TermColor(bg));
       break;
-    case Palette::Mono:
-      if (fg >= 8) s += ";1";
-      if (bg != 0) s += ";7";
+    case Palette::Mono: {
+      Style st = StyleOf(attr, p);
+      if (st.bold) s += ";1";
+      if (st.underline) s += ";4";
+      if (st.reverse) s += ";7";
       break;
+    }
   }
   return s + "m";
 }
 
+// A terminfo string without its padding ("$<5>"), "" for none.
+std::string Unpadded(const char* cap) {
+  std::string s;
+  if (cap == nullptr) return s;
+  for (const char* c = cap; *c; ++c) {
+    if (c[0] == '$' && c[1] == '<') {
+      const char* end = std::strchr(c, '>');
+      if (end != nullptr) {
+        c = end;
+        continue;
+      }
+    }
+    s += *c;
+  }
+  return s;
+}
+
 }  // namespace
 
-std::string FinalScreen(const Cell* grid, Palette p, bool utf8) {
+LineSet MakeLineSet(const char* enacs, const char* smacs, const char* rmacs, const char* acsc) {
+  LineSet set;
+  set.enter = Unpadded(smacs);
+  set.leave = Unpadded(rmacs);
+  if (set.enter.empty() || set.leave.empty() || acsc == nullptr) return LineSet{};
+  set.enable = Unpadded(enacs);
+  for (const char* c = acsc; c[0] != '\0' && c[1] != '\0'; c += 2) {
+    unsigned char letter = static_cast<unsigned char>(c[0]);
+    unsigned char shown = static_cast<unsigned char>(c[1]);
+    if (letter < 128 && shown >= 0x20 && shown < 0x7F) set.chars[letter] = static_cast<char>(shown);
+  }
+  return set;
+}
+
+std::string FinalScreen(const Cell* grid, Palette p, bool utf8, const LineSet* set) {
   int rows = kRows;
   auto row_blank = [&](int y) {
     for (int x = 0; x < kCols; ++x)
@@ -140,6 +229,12 @@ std::string FinalScreen(const Cell* grid, Palette p, bool utf8) {
   while (rows > 0 && row_blank(rows - 1)) --rows;
 
   std::string out;
+  bool drawing = false;  // inside the line-drawing set
+  auto leave = [&] {
+    if (drawing) out += set->leave;
+    drawing = false;
+  };
+  if (!utf8 && set != nullptr && rows > 0) out += set->enable;
   for (int y = 0; y < rows; ++y) {
     const Cell* row = grid + y * kCols;
     int cols = kCols;
@@ -148,9 +243,19 @@ std::string FinalScreen(const Cell* grid, Palette p, bool utf8) {
     for (int x = 0; x < cols; ++x) {
       Style st = StyleOf(row[x].attr, p);
       if (row[x].attr != shown) {
+        leave();  // a terminal may take SGR to leave the set as well
         out += Sgr(row[x].attr, p);
         shown = row[x].attr;
       }
+      char acs = utf8 || st.blank || set == nullptr ? 0 : AcsGlyph(row[x].ch);
+      char drawn = acs != 0 ? set->chars[static_cast<unsigned char>(acs)] : 0;
+      if (drawn != 0) {
+        if (!drawing) out += set->enter;
+        drawing = true;
+        out += drawn;
+        continue;
+      }
+      leave();
       if (st.blank)
         out += ' ';
       else if (utf8)
@@ -158,6 +263,7 @@ std::string FinalScreen(const Cell* grid, Palette p, bool utf8) {
       else
         out += AsciiGlyph(row[x].ch);
     }
+    leave();
     if (shown >= 0) out += "\x1b[0m";
     out += '\n';
   }

@@ -22,10 +22,11 @@ int TermColor(int pc);
 
 // How one cell attribute is drawn.
 struct Style {
-  int pair = 0;          // colour pair, from 1; 0 without colours
-  bool bold = false;     // bright text on an 8-colour terminal
-  bool reverse = false;  // a coloured background without colours
-  bool blank = false;    // the glyph cannot be seen: draw a blank
+  int pair = 0;            // colour pair, from 1; 0 without colours
+  bool bold = false;       // bright text on an 8-colour terminal
+  bool reverse = false;    // a coloured background without colours
+  bool underline = false;  // coloured text on a coloured background, without colours
+  bool blank = false;      // the glyph cannot be seen: draw a blank
 };
 Style StyleOf(uint8_t attr, Palette p);
 // The pairs StyleOf uses are 1..PairCount(p); the colours of pair n.
@@ -36,12 +37,33 @@ void PairColors(Palette p, int pair, int& fg, int& bg);
 // character; without UTF-8 an ASCII look-alike.
 char32_t Glyph(uint8_t b);
 char AsciiGlyph(uint8_t b);
+
+// Without UTF-8, the character of the terminal's line-drawing set nearest to
+// a byte, named by its letter in terminfo's acsc ('l' for the upper left
+// corner, 'q' for the horizontal line...), or 0 where the set has nothing
+// near: every line, corner, tee, cross, shade and block, double lines drawn
+// single, and a few signs (arrows, degree, plus-minus, bullet, pound, pi).
+// A byte the terminal's set lacks is drawn as its AsciiGlyph.
+char AcsGlyph(uint8_t b);
+
 void AppendUtf8(std::string& s, char32_t c);
+
+// A terminal's line-drawing set for text written outside curses: what
+// enables it once, enters and leaves it, and the character terminfo's acsc
+// gives each line-drawing letter (0 where the terminal has none).
+struct LineSet {
+  std::string enable, enter, leave;
+  char chars[128] = {};
+};
+// The set from the terminfo strings enacs, smacs, rmacs and acsc (each may
+// be null); empty, with no characters, without smacs, rmacs or acsc.
+LineSet MakeLineSet(const char* enacs, const char* smacs, const char* rmacs, const char* acsc);
 
 // The grid as text for a terminal's normal screen, with SGR colours; rows
 // and row ends that are blank on black are left out. Ends with the
-// attributes reset.
-std::string FinalScreen(const Cell* grid, Palette p, bool utf8);
+// attributes reset. Without UTF-8, lines and blocks go out in `set` where it
+// has them, everything else as ASCII.
+std::string FinalScreen(const Cell* grid, Palette p, bool utf8, const LineSet* set = nullptr);
 
 // The notice for a window of cols x rows, in lines of at most cols
 // characters (and at most rows lines).

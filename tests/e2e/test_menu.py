@@ -1,6 +1,7 @@
 """The main menu in a real terminal: it appears, it ends on `a` with status 0
 and stays on screen, and its colours are right."""
 
+import test_terminales as terminales
 import tmuxharness as h
 
 
@@ -65,18 +66,22 @@ def eight_colour_terminals_show_bright_text_as_bold(binary):
         assert h.pc_color(frame.bg) == 0, frame
 
 
-def without_utf8_the_screen_is_drawn_in_ascii(binary):
+def without_utf8_frames_use_the_line_drawing_set(binary):
     with h.Session(binary, env={"LC_ALL": "C", "LANG": "C"}) as s:
         rows = h.to_menu(s)
-        assert rows[6][26:53] == "+" + "-" * 25 + "+", s.describe()
-        assert rows[7][26] == "|" and rows[7][52] == "|", s.describe()
+        # tmux's capture gives the letters of the line-drawing set as sent.
+        assert rows[6][26:53] == "l" + "q" * 25 + "k", s.describe()
+        rows = terminales.drawn(s)
+        assert rows[6][26:53] == "┌" + "─" * 25 + "┐", rows
+        assert rows[7][26] == "│" and rows[7][52] == "│", rows
         assert s.row_of("SALIR al DOS") == 18, s.describe()
         s.send_keys("a")
         assert s.exit_status() == 0, s.describe()
-        assert "+-----" in "\n".join(s.wait_for(h.PROMPT)), s.describe()  # the last screen too
+        s.wait_for(h.PROMPT)
+        assert "┌─────" in "\n".join(terminales.drawn(s)), s.describe()  # the last screen too
 
 
 if __name__ == "__main__":
     h.main([menu_appears, ends_with_a_leaving_the_menu_visible, colours_are_the_pc_colours,
             eight_colour_terminals_show_bright_text_as_bold,
-            without_utf8_the_screen_is_drawn_in_ascii])  # fmt: skip
+            without_utf8_frames_use_the_line_drawing_set])  # fmt: skip

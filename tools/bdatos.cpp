@@ -1,0 +1,458 @@
+// bdatos: looks into, checks, exports and compacts the record files of the
+// program's books.
+#include "bdatos.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "libro.h"
+#include "pc.h"
+#include "torvenia.h"
+
+#ifndef TORVENIA_VERSION
+#define TORVENIA_VERSION "unknown"
+#endif
+
+namespace {
+
+// Exit statuses.
+constexpr int kBien = 0;    // done; the file is sound
+constexpr int kDanado = 1;  // the file is damaged, not a book, or in use
+constexpr int kUso = 2;     // wrong arguments, or the file cannot be read or written
+const char* g_programa = "bdatos";
+
+const char kLineasUso[] =
+    "usage: bdatos info FILE\n"
+    "       bdatos check FILE\n"
+    "       bdatos export [--compras] FILE\n"
+    "       bdatos compact FILE\n"
+    "       bdatos --help | --version\n";
+
+const char kAyuda[] =
+    "Looks into the record files of torvenia's books (Socios.NNN, Articulo.dbf,\n"
+    "GastosI.NNN) without the program.\n"
+    "\n"
+    "  info FILE      the header: version, record size, live and total slots,\n"
+    "                 and which book the file holds\n"
+    "  check FILE     every rule of the format; says what is wrong. Never writes.\n"
+    "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
+    "                 in the book's order; --compras: one row per member purchase\n"
+    "  compact FILE   drops the free slots that deletions left; refuses a damaged\n"
+    "                 file and a file another program has open\n"
+    "\n"
+    "Exit status: 0 done (check: the file is sound), 1 the file is damaged, is not\n"
+    "a book, or is in use, 2 wrong arguments or the file cannot be read or written.\n"
+    "See bdatos(1).\n";
+
+void Queja(const std::string& s) { std::fprintf(stderr, "%s: %s\n", g_programa, s.c_str()); }
+
+int UsoMal(const std::string& s) {
+  Queja(s);
+  std::fputs(kLineasUso, stderr);
+  return kUso;
+}
+
+// The standard output's state once everything is written.
+int Salida(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Queja(std::string("cannot write the standard output: ") + std::strerror(errno));
+    return kUso;
+  }
+  return status;
+}
+
+// ------------------------------------------------------------------ info
+
+int Info(const std::string& fichero) {
+  Fichero f;
+  std::string error;
+  if (!AbreLectura(fichero, &f, &error)) {
+    Queja(error);
+    return kUso;
+  }
+  if (!f.cabecera) {
+    Queja(fichero + ": " + std::to_string(f.longitud) +
+          " bytes, too short for the header of a record file");
+    Cierra(&f);
+    return kUso;
+  }
+  const Header& h = f.cab;
+  const Libro libro = QueLibro(h.SizeReg);
+  std::printf("file          %s\n", f.nombre.c_str());
+  std::printf("book          %s", NombreLibro(libro));
+  const int ano = AnoDelNombre(f.nombre);
+  if (ano >= 0 && libro != Libro::kPrecios && libro != Libro::kDesconocido)
+    std::printf(", working year %02d", ano);
+  std::printf("\n");
+  std::string firma;
+  for (int i = 0; i < 12; ++i) firma += (h.NBD[i] >= 0x20 && h.NBD[i] < 0x7F) ? h.NBD[i] : '?';
+  std::printf("signature     %s\n", firma.c_str());
+  std::printf("version       %d.%d\n", static_cast<unsigned char>(h.VerHi),
+              static_cast<unsigned char>(h.VerLow));
+  std::printf("record size   %" PRId32 " bytes\n", h.SizeReg);
+  std::printf("records       %" PRId32 " live, %" PRId64 " free, %" PRId32 " slots\n", h.NRegistros,
+              int64_t{h.NRegTotal} - h.NRegistros, h.NRegTotal);
+  std::printf("length        %" PRId64 " bytes\n", f.longitud);
+  if (h.MyHeader.ProgName[0]) {
+    std::string prog(h.MyHeader.ProgName, strnlen(h.MyHeader.ProgName, 15));
+    std::printf("owner         %s %d.%d\n", prog.c_str(),
+                static_cast<unsigned char>(h.MyHeader.VerHi),
+                static_cast<unsigned char>(h.MyHeader.VerLow));
+  }
+  Cierra(&f);
+  return Salida(kBien);
+}
+
+// ----------------------------------------------------------------- check
+
+int Check(const std::string& fichero) {
+  Fichero f;
+  std::string error;
+  if (!AbreLectura(fichero, &f, &error)) {
+    Queja(error);
+    return kUso;
+  }
+  std::vector<std::string> fallos;
+  const bool leido = Examina(f, &fallos, &error);
+  Cierra(&f);
+  if (!leido) {
+    Queja(fichero + ": " + error);
+    return kUso;
+  }
+  if (fallos.empty()) {
+    std::printf("%s: sound: %" PRId32 " records in %" PRId32 " slots (%s)\n", f.nombre.c_str(),
+                f.cab.NRegistros, f.cab.NRegTotal, NombreLibro(QueLibro(f.cab.SizeReg)));
+    return Salida(kBien);
+  }
+  std::printf("%s: damaged:\n", f.nombre.c_str());
+  for (const std::string& s : fallos) std::printf("  %s\n", s.c_str());
+  return Salida(kDanado);
+}
+
+// ---------------------------------------------------------------- export
+
+// Code page 437 text of a field, up to its NUL or the end of the field, as
+// UTF-8.
+std::string Utf8(const char* campo, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n && campo[i]; ++i) {
+    const char32_t cp = pc::kCp437ToUnicode[static_cast<unsigned char>(campo[i])];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+template <size_t N>
+std::string Texto(const char (&campo)[N]) {
+  return Utf8(campo, N);
+}
+
+// One CSV row, RFC 4180: fields quoted when they hold a comma, a quote or a
+// line break, quotes doubled, lines ended by CR LF.
+class Csv {
+ public:
+  Csv& operator<<(const std::string& s) {
+    if (campos_++) fila_ += ',';
+    if (s.find_first_of(",\"\r\n") == std::string::npos) {
+      fila_ += s;
+    } else {
+      fila_ += '"';
+      for (char c : s) fila_ += c == '"' ? std::string("\"\"") : std::string(1, c);
+      fila_ += '"';
+    }
+    return *this;
+  }
+  Csv& operator<<(int64_t v) { return *this << std::to_string(v); }
+  void Fin() {
+    fila_ += "\r\n";
+    std::fwrite(fila_.data(), 1, fila_.size(), stdout);
+    fila_.clear();
+    campos_ = 0;
+  }
+
+ private:
+  std::string fila_;
+  int campos_ = 0;
+};
+
+// The full year of a file's two-digit year: up to ten years after the
+// current one it is this century, older it is the last one. In 2026:
+// 00..36 are 2000..2036, 37..99 are 1937..1999.
+int AnoCompleto(int aa) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  const int ahora = (tm.tm_year + 1900) % 100;
+  return aa <= ahora + 10 ? 2000 + aa : 1900 + aa;
+}
+
+bool DiaMesValidos(int dia, int mes) { return dia >= 1 && dia <= 31 && mes >= 1 && mes <= 12; }
+
+// An expense date, ISO 8601; empty when the day, month or year is not one.
+std::string FechaGasto(const date& d) {
+  if (!DiaMesValidos(d.da_day, d.da_mon) || d.da_year < 0 || d.da_year > 99) return "";
+  char b[32];
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d", AnoCompleto(d.da_year), d.da_mon, d.da_day);
+  return b;
+}
+
+// A purchase date: day-month, as the members screen shows it without the
+// year; empty for a blank entry.
+std::string FechaCompra(const ComprasSocios& c) {
+  if (!DiaMesValidos(c.dia, c.mes)) return "";
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d-%02d", c.dia, c.mes);
+  return b;
+}
+
+int ComprasEnUso(const INFO_SOCIOS& s) {
+  return s.NCompras < 1 ? 1 : s.NCompras > 240 ? 240 : s.NCompras;
+}
+
+int Export(const std::string& fichero, bool compras) {
+  Fichero f;
+  std::string error;
+  if (!AbreLectura(fichero, &f, &error)) {
+    Queja(error);
+    return kUso;
+  }
+  std::vector<std::string> fallos;
+  if (!Examina(f, &fallos, &error)) {
+    Queja(fichero + ": " + error);
+    Cierra(&f);
+    return kUso;
+  }
+  if (!fallos.empty()) {
+    Queja(fichero + ": the file is damaged; bdatos check " + fichero + " tells how");
+    Cierra(&f);
+    return kDanado;
+  }
+  const Libro libro = QueLibro(f.cab.SizeReg);
+  if (libro == Libro::kDesconocido) {
+    Queja(fichero + ": record size " + std::to_string(f.cab.SizeReg) +
+          " is none of the books' (1516 members, 69 price list, 38 expenses)");
+    Cierra(&f);
+    return kDanado;
+  }
+  if (compras && libro != Libro::kSocios) {
+    Cierra(&f);
+    return UsoMal(fichero + ": --compras needs a members register, this is the " +
+                  NombreLibro(libro));
+  }
+
+  Csv csv;
+  if (libro == Libro::kSocios && compras)
+    csv << "NSocio"
+        << "Fecha"
+        << "Cantidad";
+  else if (libro == Libro::kSocios)
+    csv << "NSocio"
+        << "Nombre"
+        << "Apellido"
+        << "Direccion"
+        << "Num"
+        << "Piso"
+        << "NCompras"
+        << "Total";
+  else if (libro == Libro::kPrecios)
+    csv << "Articulo"
+        << "Precio"
+        << "Ubicacion"
+        << "PrecioArt";
+  else
+    csv << "Fecha"
+        << "Articulo"
+        << "Proveedor"
+        << "Precio"
+        << "Cantidades"
+        << "Total";
+  csv.Fin();
+
+  std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
+  for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
+    if (!LeeRegistro(f, k, buf.data())) {
+      Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
+      Cierra(&f);
+      return kUso;
+    }
+    if (libro == Libro::kSocios) {
+      INFO_SOCIOS s;
+      std::memcpy(&s, buf.data(), sizeof s);
+      const int n = ComprasEnUso(s);
+      if (compras) {
+        for (int i = 0; i < n; ++i) {
+          csv << s.NSocio << FechaCompra(s.CSocios[i]) << s.CSocios[i].Cantidad;
+          csv.Fin();
+        }
+        continue;
+      }
+      int64_t total = 0;
+      for (int i = 0; i < n; ++i) total += s.CSocios[i].Cantidad;
+      csv << s.NSocio << Texto(s.Nombre) << Texto(s.Apellido) << Texto(s.Direccion) << s.Num
+          << Texto(s.Piso) << n << total;
+    } else if (libro == Libro::kPrecios) {
+      INFO_ARTICULOS a;
+      std::memcpy(&a, buf.data(), sizeof a);
+      csv << Texto(a.Articulo) << a.Precio << Texto(a.Ubicacion) << a.PrecioArt;
+    } else {
+      INFO_PRECIOS g;
+      std::memcpy(&g, buf.data(), sizeof g);
+      csv << FechaGasto(g.Fecha) << Texto(g.Articulo) << g.Proveedor << g.Precio << g.Cantidades
+          << int64_t{g.Precio} * g.Cantidades;
+    }
+    csv.Fin();
+  }
+  Cierra(&f);
+  return Salida(kBien);
+}
+
+// --------------------------------------------------------------- compact
+
+// Why BDatos could not open the file: another program's lock, or the
+// system's reason.
+int PorQueNoAbre(const std::string& nombre, const BDatos& b) {
+  const int fd = ::open(nombre.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    Queja(nombre + ": cannot open for writing: " + std::strerror(errno));
+    return kUso;
+  }
+  const bool ocupado = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  if (ocupado) {
+    Queja(nombre + ": another program has the file open; close it there first");
+    return kDanado;
+  }
+  Queja(nombre + ": cannot open: " + b.cError);
+  return kUso;
+}
+
+// The checks of `check`, reported on stderr; kBien when the file is sound.
+int Sano(const std::string& nombre) {
+  Fichero f;
+  std::string error;
+  if (!AbreLectura(nombre, &f, &error)) {
+    Queja(error);
+    return kUso;
+  }
+  std::vector<std::string> fallos;
+  const bool leido = Examina(f, &fallos, &error);
+  Cierra(&f);
+  if (!leido) {
+    Queja(nombre + ": " + error);
+    return kUso;
+  }
+  if (fallos.empty()) return kBien;
+  Queja(nombre + ": the file is damaged:");
+  for (const std::string& s : fallos) std::fprintf(stderr, "  %s\n", s.c_str());
+  return kDanado;
+}
+
+int Compact(const std::string& fichero) {
+  Fichero f;
+  std::string error;
+  if (!AbreLectura(fichero, &f, &error)) {
+    Queja(error);
+    return kUso;
+  }
+  Cierra(&f);
+  if (const int r = Sano(f.nombre); r != kBien) {
+    if (r == kDanado) Queja("not compacted");
+    return r;
+  }
+
+  BDatos b;
+  if (b.AbrirReg(f.nombre.c_str(), f.cab.SizeReg) != 0) return PorQueNoAbre(f.nombre, b);
+  // Checked again under the lock: the file may have changed in between.
+  if (const int r = Sano(f.nombre); r != kBien) {
+    b.CerrarReg();
+    if (r == kDanado) Queja("not compacted");
+    return r;
+  }
+  const int32_t vivos = b.Registros(), antes = b.NRegTotal();
+  if (vivos == antes) {
+    b.CerrarReg();
+    std::printf("%s: nothing to compact: %" PRId32 " records, no free slots\n", f.nombre.c_str(),
+                vivos);
+    return Salida(kBien);
+  }
+  b.lError = 0;
+  if (b.ShortReg() != 0 || b.lError != 0) {
+    Queja(f.nombre + ": compaction failed: " + b.cError);
+    b.CerrarReg();
+    return kUso;
+  }
+  b.CerrarReg();
+  if (b.lError != 0) {
+    Queja(f.nombre + ": the file could not be written to disk: " + b.cError);
+    return kUso;
+  }
+  if (Sano(f.nombre) != kBien) {
+    Queja(f.nombre + ": the file is not sound after the compaction");
+    return kUso;
+  }
+  const int64_t slot = int64_t{f.cab.SizeReg} + 5;
+  std::printf("%s: compacted: %" PRId32 " records; %" PRId32 " slots down to %" PRId32 "; %" PRId64
+              " bytes down to %" PRId64 "\n",
+              f.nombre.c_str(), vivos, antes, vivos, 245 + antes * slot, 245 + vivos * slot);
+  return Salida(kBien);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && args[0] == "--help") {
+    std::fputs(kLineasUso, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kAyuda, stdout);
+    return Salida(kBien);
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    std::printf("bdatos (torvenia) %s\n", TORVENIA_VERSION);
+    return Salida(kBien);
+  }
+  if (args.empty()) return UsoMal("no command given");
+
+  const std::string orden = args[0];
+  bool compras = false;
+  std::vector<std::string> ficheros;
+  bool opciones = true;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (opciones && args[i] == "--") {
+      opciones = false;
+    } else if (opciones && orden == "export" && args[i] == "--compras") {
+      compras = true;
+    } else if (opciones && args[i].size() > 1 && args[i][0] == '-') {
+      return UsoMal("unknown option " + args[i]);
+    } else {
+      ficheros.push_back(args[i]);
+    }
+  }
+  if (orden != "info" && orden != "check" && orden != "export" && orden != "compact")
+    return UsoMal("unknown command " + orden);
+  if (ficheros.size() != 1) return UsoMal(orden + " takes one file");
+
+  const std::string& fichero = ficheros[0];
+  if (orden == "info") return Info(fichero);
+  if (orden == "check") return Check(fichero);
+  if (orden == "export") return Export(fichero, compras);
+  return Compact(fichero);
+}
