@@ -247,6 +247,26 @@ TEST_F(Robust, RecordCutShortWhileOpenIsReported) {
   EXPECT_EQ(db.lError, 0);
 }
 
+// The sort reads the book through a mapping: a book cut short under it by
+// someone else is an error, not a crash, and the sort writes nothing.
+TEST_F(Robust, BookCutShortUnderASortIsReported) {
+  Image im;
+  im.size = 4;
+  im.nreg = im.ntotal = 3000;
+  for (int32_t k = 0; k < im.nreg; ++k) {
+    im.index.push_back({0x20, k});
+    im.areas.push_back(Le32(im.nreg - k));
+  }
+  WriteFile("f", Build(im));
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(truncate("f", 245 + 1000 * 9), 0);
+  const Bytes cut = ReadFile("f");
+  EXPECT_EQ(db.SortReg(Compare4), 1);
+  EXPECT_EQ(db.lError, 4);
+  EXPECT_EQ(ReadFile("f"), cut);
+}
+
 TEST_F(Robust, FailedSyncOnCloseIsReported) {
   BDatos db;
   ASSERT_EQ(db.AbrirReg("f", 4), 0);

@@ -283,7 +283,11 @@ bool Parse(const Head& h, const uint8_t* body, Change& c) {
   const uint8_t* end = body + h.body_bytes;
   c.len_before = h.len_before;
   c.len_after = h.len_after;
-  if (c.len_before < 0 || c.len_after < 0) return false;
+  // A book never exceeds 32-bit offsets, nor does a region its lengths.
+  constexpr int64_t kMost = INT32_MAX;
+  if (c.len_before < 0 || c.len_after < 0 || c.len_before > kMost || c.len_after > kMost)
+    return false;
+  const int64_t top = std::max(c.len_before, c.len_after);
   c.regions.clear();
   for (uint32_t k = 0; k < h.regions; ++k) {
     if (end - p < static_cast<ptrdiff_t>(kRegionHead)) return false;
@@ -292,8 +296,9 @@ bool Parse(const Head& h, const uint8_t* body, Change& c) {
     r.stride = Get<int64_t>(p);
     r.n = Get<int32_t>(p);
     const auto kept = Get<int32_t>(p);
-    if (r.off < 0 || r.n < 0 || (r.stride != 0 && r.stride < kEntry) || kept < 0 || kept > r.n ||
-        kept != units_below(r, c.len_before))
+    if (r.off < 0 || r.n < 0 || (r.stride != 0 && (r.stride < kEntry || r.stride > kMost)) ||
+        kept < 0 || kept > r.n || kept != units_below(r, c.len_before) ||
+        r.off + (r.stride ? run_bytes(r.stride, r.n) : r.n) > top)
       return false;
     const int64_t n = kept * UnitBytes(r);
     if (end - p < n) return false;
