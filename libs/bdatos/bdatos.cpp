@@ -625,13 +625,24 @@ int BDatos::ShortReg() {
   };
   if (!buf || !idx || !dueno || !plan || !entrada || !escrita) return termina(Falla(7));
 
-  int32_t leidos = T;  // entries leidos .. T - 1 have been read
+  // Entries leidos .. T - 1 have been read: downwards, in runs of slots
+  // that grow from a few to a chunk.
+  int32_t leidos = T;
+  int64_t bloque = 8;
+  const int64_t mayor =
+      std::max<int64_t>(8, static_cast<int64_t>(bdatos_io::chunk_bytes) / Hueco());
   auto lee = [&] {
-    --leidos;
-    if (!LeeEntrada(leidos, &idx[leidos])) return false;
-    const int32_t p = idx[leidos].pos;
-    if (p < 0 || p >= T || dueno[p] != 0) return false;  // not a permutation
-    dueno[p] = leidos + 1;
+    const auto desde = static_cast<int32_t>(std::max<int64_t>(0, leidos - bloque));
+    bloque = std::min(bloque * 2, mayor);
+    if (!bdatos_io::read_entries(handle_BDatos, Slot(desde), Hueco(), leidos - desde,
+                                 reinterpret_cast<uint8_t*>(&idx[desde]), Trozo))
+      return false;
+    for (int32_t k = leidos - 1; k >= desde; --k) {
+      const int32_t p = idx[k].pos;
+      if (p < 0 || p >= T || dueno[p] != 0) return false;  // not a permutation
+      dueno[p] = k + 1;
+    }
+    leidos = desde;
     return true;
   };
   size_t pasos = 0;
@@ -657,30 +668,58 @@ int BDatos::ShortReg() {
   }
 
   // The records in the order the moves write them: each area written keeps
-  // its old bytes and its new ones in `Tramo`, two records per area.
-  std::vector<int32_t> areas;
+  // its old bytes and its new ones in `Tramo`, two records per area. The old
+  // ones are read in spans; the moved ones come from the top slots, read
+  // downwards a chunk at a time, or from an area an earlier move wrote.
+  std::vector<int32_t> areas;   // in order of their first write
+  std::vector<size_t> primero;  // the move that first writes each
+  for (size_t k = 0; k < pasos; ++k) {
+    const int32_t f = plan[k].f;
+    if (escrita[f]) continue;
+    areas.push_back(f);
+    primero.push_back(k);
+    escrita[f] = static_cast<int32_t>(areas.size());
+  }
+  if (!bdatos_io::reserve(Tramo, 2 * s * areas.size() + 1)) return termina(Falla(7));
+  {
+    std::vector<bdatos_io::Region> viejos(areas.size());
+    for (size_t k = 0; k < areas.size(); ++k)
+      viejos[k] = Zona(Area(areas[k]), static_cast<int64_t>(s), nullptr, Tramo.p + 2 * s * k);
+    if (!bdatos_io::read_spans(handle_BDatos, viejos, Cuerpo)) return termina(Falla(4));
+  }
+  const int64_t hueco = Hueco();
+  const int64_t ventana =
+      std::max<int64_t>(1, static_cast<int64_t>(bdatos_io::chunk_bytes) / hueco);
+  bdatos_io::Buffer arriba;  // slots [w0, w1) of the top
+  int32_t w0 = T, w1 = T;
   for (size_t k = 0; k < pasos; ++k) {
     const Paso& p = plan[k];
-    if (escrita[p.a]) {
-      std::memcpy(buf, Tramo.p + (2 * static_cast<size_t>(escrita[p.a] - 1) + 1) * s, s);
-    } else if (!bdatos_io::read_at(handle_BDatos, buf, s, Area(p.a))) {
-      return termina(Falla(4));
-    }
-    if (!escrita[p.f]) {
-      areas.push_back(p.f);
-      escrita[p.f] = static_cast<int32_t>(areas.size());
-      if (!bdatos_io::reserve(Tramo, 2 * s * areas.size())) return termina(Falla(7));
-      if (!bdatos_io::read_at(handle_BDatos, Tramo.p + 2 * s * (areas.size() - 1), s, Area(p.f)))
-        return termina(Falla(4));
+    const int32_t e = escrita[p.a];
+    if (e && primero[static_cast<size_t>(e - 1)] < k) {
+      std::memcpy(buf, Tramo.p + (2 * static_cast<size_t>(e - 1) + 1) * s, s);
+    } else {
+      if (p.a < w0 || p.a >= w1) {
+        w1 = p.a + 1;
+        w0 = static_cast<int32_t>(std::max<int64_t>(N, w1 - ventana));
+        const auto bytes = static_cast<size_t>((w1 - w0) * hueco);
+        if (!bdatos_io::reserve(arriba, bytes) ||
+            !bdatos_io::read_at(handle_BDatos, arriba.p, bytes, Slot(w0))) {
+          bdatos_io::drop(arriba);
+          return termina(Falla(4));
+        }
+      }
+      std::memcpy(buf, arriba.p + (p.a - w0) * hueco + int64_t{sizeof(BTree)}, s);
     }
     std::memcpy(Tramo.p + (2 * static_cast<size_t>(escrita[p.f] - 1) + 1) * s, buf, s);
   }
+  bdatos_io::drop(arriba);
 
   Header h = BDatosHeader;
   h.NRegTotal = N;
   bdatos_io::Change c;
   c.len_before = LongFichero;
   c.len_after = Slot(N);
+  c.regions.reserve(ranuras.size() + areas.size() + 1);
   for (size_t k = 0; k < ranuras.size(); ++k)
     c.regions.push_back(Zona(Slot(ranuras[k]), sizeof(BTree), &originales[k], &idx[ranuras[k]]));
   for (size_t k = 0; k < areas.size(); ++k)

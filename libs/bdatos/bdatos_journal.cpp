@@ -170,16 +170,98 @@ bool WriteUnits(FILE* book, const Region& r, const uint8_t* data, int32_t units,
 
 }  // namespace
 
-bool change_apply(FILE* book, const Change& c, Buffer& scratch) {
+namespace {
+
+// Byte regions less than this apart are written together, with the bytes
+// between them read and written back as they are.
+constexpr int64_t kGap = 32 << 10;
+
+// Writes the byte regions' new (or, undoing, old) bytes: those close to each
+// other, below the book's end, in one read and one write of their span.
+bool WriteSpans(FILE* book, const Change& c, bool undo, Buffer& scratch) {
+  std::vector<const Region*> spans;
   for (const Region& r : c.regions)
-    if (!WriteUnits(book, r, r.after, r.n, scratch, true)) return false;
+    if (r.stride == 0 && r.n > 0) spans.push_back(&r);
+  std::sort(spans.begin(), spans.end(),
+            [](const Region* a, const Region* b) { return a->off < b->off; });
+  const int64_t end = length(book);
+  auto units = [&](const Region& r) { return undo ? units_below(r, c.len_before) : r.n; };
+  auto data = [&](const Region& r) { return undo ? r.before : r.after; };
+  for (size_t i = 0; i < spans.size();) {
+    size_t j = i + 1;
+    int64_t to = spans[i]->off + spans[i]->n;
+    while (j < spans.size() && spans[j]->off - to <= kGap &&
+           spans[j]->off + spans[j]->n - spans[i]->off <= static_cast<int64_t>(chunk_bytes)) {
+      to = std::max(to, spans[j]->off + spans[j]->n);
+      ++j;
+    }
+    const int64_t from = spans[i]->off;
+    if (j - i == 1 || to > end) {
+      for (size_t k = i; k < j; ++k) {
+        const Region& r = *spans[k];
+        const int32_t n = units(r);
+        if (n > 0 && !write_at(book, data(r), static_cast<size_t>(n), r.off)) return false;
+      }
+    } else {
+      const auto bytes = static_cast<size_t>(to - from);
+      if (!reserve(scratch, bytes) || !read_at(book, scratch.p, bytes, from)) return false;
+      for (size_t k = i; k < j; ++k) {
+        const Region& r = *spans[k];
+        const int32_t n = units(r);
+        if (n > 0) std::memcpy(scratch.p + (r.off - from), data(r), static_cast<size_t>(n));
+      }
+      if (!write_at(book, scratch.p, bytes, from)) return false;
+    }
+    i = j;
+  }
   return true;
 }
 
+}  // namespace
+
+bool read_spans(FILE* book, const std::vector<Region>& spans, Buffer& scratch) {
+  std::vector<const Region*> order;
+  for (const Region& r : spans)
+    if (r.n > 0) order.push_back(&r);
+  std::sort(order.begin(), order.end(),
+            [](const Region* a, const Region* b) { return a->off < b->off; });
+  for (size_t i = 0; i < order.size();) {
+    size_t j = i + 1;
+    int64_t to = order[i]->off + order[i]->n;
+    while (j < order.size() && order[j]->off - to <= kGap &&
+           order[j]->off + order[j]->n - order[i]->off <= static_cast<int64_t>(chunk_bytes)) {
+      to = std::max(to, order[j]->off + order[j]->n);
+      ++j;
+    }
+    const int64_t from = order[i]->off;
+    if (j - i == 1) {
+      if (!read_at(book, const_cast<uint8_t*>(order[i]->after), static_cast<size_t>(order[i]->n),
+                   from))
+        return false;
+    } else {
+      const auto bytes = static_cast<size_t>(to - from);
+      if (!reserve(scratch, bytes) || !read_at(book, scratch.p, bytes, from)) return false;
+      for (size_t k = i; k < j; ++k)
+        std::memcpy(const_cast<uint8_t*>(order[k]->after), scratch.p + (order[k]->off - from),
+                    static_cast<size_t>(order[k]->n));
+    }
+    i = j;
+  }
+  return true;
+}
+
+bool change_apply(FILE* book, const Change& c, Buffer& scratch) {
+  for (const Region& r : c.regions)
+    if (r.stride != 0 && !WriteUnits(book, r, r.after, r.n, scratch, true)) return false;
+  return WriteSpans(book, c, false, scratch);
+}
+
 bool change_undo(FILE* book, const Change& c, Buffer& scratch) {
-  for (auto it = c.regions.rbegin(); it != c.regions.rend(); ++it)
-    if (!WriteUnits(book, *it, it->before, units_below(*it, c.len_before), scratch, false))
+  for (const Region& r : c.regions)
+    if (r.stride != 0 &&
+        !WriteUnits(book, r, r.before, units_below(r, c.len_before), scratch, false))
       return false;
+  if (!WriteSpans(book, c, true, scratch)) return false;
   const int64_t len = length(book);
   return len == c.len_before || (len >= 0 && cut(book, c.len_before));
 }

@@ -73,6 +73,11 @@ bool journal_write(int fd, const Change& c, Buffer& body, bool complete = true);
 // Clears the journal's header, so that it no longer counts.
 bool journal_clear(int fd);
 
+// Reads the byte regions of `spans` into their `after` (taken as where to
+// put them): those close to each other in one read of their span, through
+// `scratch`.
+bool read_spans(FILE* book, const std::vector<Region>& spans, Buffer& scratch);
+
 // Makes the change on the book: every region's new bytes. The length is the
 // caller's, beyond what the writes extend.
 bool change_apply(FILE* book, const Change& c, Buffer& scratch);
