@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "bdatos_io.h"
 #include "torvenia.h"
 
 int16_t AnoActual = 0;
@@ -270,6 +271,10 @@ void PasaAno(const char* origen, const char* destino) {
   std::remove(temporal.c_str());  // a leftover of an earlier failed copy
   {
     BDatos SociosO, SociosD;
+    // The copy is seen by no one until it is renamed: its insertions are not
+    // synced one by one; closing it syncs it before it takes its name.
+    const bool sincroniza = bdatos_io::sync_changes;
+    bdatos_io::sync_changes = false;
     if (SociosO.AbrirReg(origen, sizeof(INFO_SOCIOS))) Error(1);
     if (SociosD.AbrirReg(temporal.c_str(), sizeof(INFO_SOCIOS))) Error(1);
     INFO_SOCIOS socio;
@@ -282,6 +287,7 @@ void PasaAno(const char* origen, const char* destino) {
       }
     }
     SociosD.CerrarReg();
+    bdatos_io::sync_changes = sincroniza;
   }
   if (std::rename(temporal.c_str(), destino) != 0) {
     std::remove(temporal.c_str());

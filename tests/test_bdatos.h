@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -111,8 +112,27 @@ struct Faults {
   int open_errno = 0;  // opening without O_CREAT fails with this, when set
   int opens_with_create = 0;
   int writes = 0, reads = 0, syncs = 0;
+  bool logging = false;
+  std::vector<std::string> log;  // "write f", "sync f.jrn", "cut f", "sync ." ...
 };
 inline Faults faults;
+
+// The name of the file (or "." for a folder) an open descriptor refers to.
+inline std::string NameOf(int fd) {
+  char target[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return "?";
+  target[n] = 0;
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return ".";
+  const char* slash = std::strrchr(target, '/');
+  return slash ? slash + 1 : target;
+}
+
+inline void Log(const char* what, int fd) {
+  if (faults.logging) faults.log.push_back(std::string(what) + " " + NameOf(fd));
+}
 
 inline int FaultyOpen(const char* path, int flags, mode_t mode) {
   if (flags & O_CREAT) {
@@ -126,6 +146,7 @@ inline int FaultyOpen(const char* path, int flags, mode_t mode) {
 
 inline ssize_t FaultyPwrite(int fd, const void* b, size_t n, off_t off) {
   ++faults.writes;
+  Log("write", fd);
   if (faults.write_broken) {
     errno = faults.write_errno;
     return -1;
@@ -148,6 +169,7 @@ inline ssize_t FaultyPread(int fd, void* b, size_t n, off_t off) {
 }
 
 inline int FaultyTruncate(int fd, off_t len) {
+  Log("cut", fd);
   if (faults.fail_truncate) {
     errno = EPERM;
     return -1;
@@ -157,6 +179,7 @@ inline int FaultyTruncate(int fd, off_t len) {
 
 inline int FaultySync(int fd) {
   ++faults.syncs;
+  Log("sync", fd);
   if (faults.fail_sync) {
     errno = EIO;
     return -1;
@@ -170,22 +193,33 @@ inline void* FaultyCalloc(size_t n, size_t size) {
   return std::calloc(n, size);
 }
 
-// A test in a fresh folder with the fault seam installed (and idle).
+// A test in a fresh folder with the fault seam installed (and idle). Changes
+// are not synced one by one (a killed process loses nothing all the same);
+// the tests of the sync order turn it on.
 class BDatosTest : public testing_support::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
     faults = Faults{};
     copy_limit_ = bdatos_io::sort_copy_limit;
-    bdatos_io::calls = {FaultyOpen,     FaultyPread, FaultyPwrite,
-                        FaultyTruncate, FaultySync,  FaultyCalloc};
+    chunk_ = bdatos_io::chunk_bytes;
+    keep_ = bdatos_io::keep_limit;
+    ahead_ = bdatos_io::read_ahead;
+    bdatos_io::sync_changes = false;
+    bdatos_io::calls = {FaultyOpen, FaultyPread,  FaultyPwrite, FaultyTruncate,
+                        FaultySync, FaultyCalloc, FaultySync};
   }
   void TearDown() override {
     bdatos_io::calls = bdatos_io::kSystemCalls;
     bdatos_io::sort_copy_limit = copy_limit_;
+    bdatos_io::chunk_bytes = chunk_;
+    bdatos_io::keep_limit = keep_;
+    bdatos_io::read_ahead = ahead_;
+    bdatos_io::sync_changes = true;
+    bdatos_io::journal_changes = true;
     InTempDir::TearDown();
   }
-  size_t copy_limit_ = 0;
+  size_t copy_limit_ = 0, chunk_ = 0, keep_ = 0, ahead_ = 0;
 };
 
 }  // namespace bdatos_test

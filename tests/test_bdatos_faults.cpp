@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -104,6 +105,7 @@ TEST_F(Robust, NewFileWhoseHeaderCannotBeWrittenIsRemoved) {
 struct Operation {
   const char* name;
   std::function<int(BDatos&)> run;
+  std::function<int(BDatos&)> setup = nullptr;  // before the faults are armed
 };
 
 const std::vector<Operation>& Operations() {
@@ -115,8 +117,8 @@ const std::vector<Operation>& Operations() {
        }},
       {"EscribeReg", [](BDatos& db) { return db.EscribeReg("XXXX", 1); }},
       {"InsReg reusing", [](BDatos& db) { return db.InsReg("XXXX", 0, 0); }},
-      {"InsReg growing",
-       [](BDatos& db) { return db.InsReg("XXXX", 0, 0) | db.InsReg("YYYY", 1, 1); }},
+      {"InsReg growing", [](BDatos& db) { return db.InsReg("YYYY", 1, 1); },
+       [](BDatos& db) { return db.InsReg("XXXX", 0, 0); }},
       {"DelReg", [](BDatos& db) { return db.DelReg(0); }},
       {"ShortReg", [](BDatos& db) { return db.ShortReg(); }},
       {"SortReg", [](BDatos& db) { return db.SortReg(Compare4); }},
@@ -137,8 +139,9 @@ const std::vector<Operation>& Operations() {
 }
 
 // Each operation is run with its first, second, ... transfer failing until
-// it needs no more; every failure must be reported with error 4.
-TEST_F(Robust, EveryFailedWriteIsReported) {
+// it needs no more; every failure must be reported with error 4, and the
+// book, once closed, must hold what it held before the operation.
+TEST_F(Robust, EveryFailedWriteIsReportedAndUndone) {
   for (const Operation& op : Operations()) {
     for (bool partly : {false, true}) {
       int failures = 0;
@@ -147,6 +150,11 @@ TEST_F(Robust, EveryFailedWriteIsReported) {
         WriteFile("f", Sample());
         BDatos db;
         ASSERT_EQ(db.AbrirReg("f", 4), 0);
+        faults = Faults{};
+        if (op.setup) {
+          ASSERT_EQ(op.setup(db), 0);
+        }
+        const Bytes before = ReadFile("f");
         faults = Faults{};
         faults.writes_left = k;
         faults.short_write = partly;
@@ -160,6 +168,9 @@ TEST_F(Robust, EveryFailedWriteIsReported) {
         EXPECT_EQ(result, 1);
         EXPECT_EQ(db.lError, 4);
         faults = Faults{};
+        db.CerrarReg();
+        EXPECT_EQ(ReadFile("f"), before);
+        EXPECT_FALSE(std::filesystem::exists("f.jrn"));
         ASSERT_LT(k, 50);
       }
       if (std::string(op.name) != "LeeReg") {
@@ -169,14 +180,22 @@ TEST_F(Robust, EveryFailedWriteIsReported) {
   }
 }
 
+// A sort on the mapped book reads nothing through the calls; a sort whose
+// read fails keeps what it sorted so far, so only the others must leave the
+// book as it was.
 TEST_F(Robust, EveryFailedReadIsReported) {
   for (const Operation& op : Operations()) {
+    const std::string name = op.name;
     int failures = 0;
     for (int k = 0;; ++k) {
-      SCOPED_TRACE(std::string(op.name) + " read " + std::to_string(k));
+      SCOPED_TRACE(name + " read " + std::to_string(k));
       WriteFile("f", Sample());
       BDatos db;
       ASSERT_EQ(db.AbrirReg("f", 4), 0);
+      if (op.setup) {
+        ASSERT_EQ(op.setup(db), 0);
+      }
+      const Bytes before = ReadFile("f");
       faults = Faults{};
       faults.reads_left = k;
       const int result = op.run(db);
@@ -190,10 +209,14 @@ TEST_F(Robust, EveryFailedReadIsReported) {
       ++failures;
       EXPECT_EQ(result, 1);
       EXPECT_EQ(db.lError, 4);
+      db.CerrarReg();
+      if (name.rfind("SortReg", 0) != 0) {
+        EXPECT_EQ(ReadFile("f"), before);
+      }
       ASSERT_LT(k, 50);
     }
-    if (std::string(op.name) != "SalvaDatosUsuario") {
-      EXPECT_GT(failures, 0) << op.name;
+    if (name != "SalvaDatosUsuario" && name != "SortReg") {
+      EXPECT_GT(failures, 0) << name;
     }
   }
 }
@@ -222,6 +245,26 @@ TEST_F(Robust, RecordCutShortWhileOpenIsReported) {
   db.lError = 0;
   EXPECT_EQ(db.LeeReg(r, 1), 0);
   EXPECT_EQ(db.lError, 0);
+}
+
+// The sort reads the book through a mapping: a book cut short under it by
+// someone else is an error, not a crash, and the sort writes nothing.
+TEST_F(Robust, BookCutShortUnderASortIsReported) {
+  Image im;
+  im.size = 4;
+  im.nreg = im.ntotal = 3000;
+  for (int32_t k = 0; k < im.nreg; ++k) {
+    im.index.push_back({0x20, k});
+    im.areas.push_back(Le32(im.nreg - k));
+  }
+  WriteFile("f", Build(im));
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(truncate("f", 245 + 1000 * 9), 0);
+  const Bytes cut = ReadFile("f");
+  EXPECT_EQ(db.SortReg(Compare4), 1);
+  EXPECT_EQ(db.lError, 4);
+  EXPECT_EQ(ReadFile("f"), cut);
 }
 
 TEST_F(Robust, FailedSyncOnCloseIsReported) {
@@ -322,15 +365,81 @@ TEST_F(Robust, KilledProcessLosesNothingAcknowledged) {
   EXPECT_EQ(ReadFile("f"), ReadFile("g"));
 }
 
-TEST_F(Robust, ClosingSyncsTheFile) {
+TEST_F(Robust, WithoutSyncingChangesOnlyClosingSyncs) {
   BDatos db;
   ASSERT_EQ(db.AbrirReg("f", 4), 0);
   ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
+  ASSERT_EQ(db.SortReg(Compare4), 1);
   EXPECT_EQ(faults.syncs, 0);
   db.CerrarReg();
   EXPECT_EQ(faults.syncs, 1);
   db.CerrarReg();
   EXPECT_EQ(faults.syncs, 1);
+}
+
+// With changes synced, each one writes and syncs its journal before the
+// book's first write, and syncs the book after its last one before it
+// returns; a new journal's folder is synced before the journal is relied on.
+TEST_F(Robust, EachChangeSyncsItsJournalBeforeTheBookAndTheBookBeforeReturning) {
+  bdatos_io::sync_changes = true;
+  for (const Operation& op : Operations()) {
+    if (std::string(op.name) == "LeeReg") continue;
+    SCOPED_TRACE(op.name);
+    WriteFile("f", Sample());
+    BDatos db;
+    ASSERT_EQ(db.AbrirReg("f", 4), 0);
+    if (op.setup) {
+      ASSERT_EQ(op.setup(db), 0);
+    }
+    faults.logging = true;
+    faults.log.clear();
+    ASSERT_EQ(op.run(db), 0);
+    bdatos_io::sort_copy_limit = copy_limit_;
+    faults.logging = false;
+    const std::vector<std::string>& log = faults.log;
+    std::string text;
+    for (const std::string& e : log) text += e + "; ";
+    SCOPED_TRACE(text);
+
+    const auto first_book = std::find_if(log.begin(), log.end(), [](const std::string& e) {
+      return e == "write f" || e == "cut f";
+    });
+    ASSERT_NE(first_book, log.end());
+    const auto last_journal =
+        std::find(std::make_reverse_iterator(first_book), log.rend(), std::string("write f.jrn"));
+    ASSERT_NE(last_journal, log.rend());
+    EXPECT_NE(std::find(last_journal.base(), first_book, std::string("sync f.jrn")), first_book);
+    if (!op.setup) {  // the first change of the object created the journal
+      const auto created = std::find(log.begin(), log.end(), std::string("sync ."));
+      EXPECT_LT(created - log.begin(), last_journal.base() - log.begin());
+    }
+    const auto last_book = std::find_if(log.rbegin(), log.rend(), [](const std::string& e) {
+      return e == "write f" || e == "cut f";
+    });
+    EXPECT_NE(std::find(log.rbegin(), last_book, std::string("sync f")), last_book);
+  }
+}
+
+TEST_F(Robust, FailedSyncOfAChangeIsReportedAndUndone) {
+  bdatos_io::sync_changes = true;
+  for (const Operation& op : Operations()) {
+    if (std::string(op.name) == "LeeReg") continue;
+    SCOPED_TRACE(op.name);
+    WriteFile("f", Sample());
+    BDatos db;
+    ASSERT_EQ(db.AbrirReg("f", 4), 0);
+    if (op.setup) {
+      ASSERT_EQ(op.setup(db), 0);
+    }
+    const Bytes before = ReadFile("f");
+    faults.fail_sync = true;
+    EXPECT_EQ(op.run(db), 1);
+    bdatos_io::sort_copy_limit = copy_limit_;
+    EXPECT_EQ(db.lError, 4);
+    faults.fail_sync = false;
+    db.CerrarReg();
+    EXPECT_EQ(ReadFile("f"), before);
+  }
 }
 
 // ---------------------------------------------------- one owner per book

@@ -1,5 +1,6 @@
-// Sorting: the same final order, result and current position as a plain
-// recursive quicksort on the index (below), with a bounded stack.
+// Sorting: the same final order, result and current position as the plain
+// recursive quicksort on the index (test_bdatos_referencia.h), with a
+// bounded stack.
 #include <pthread.h>
 
 #include <algorithm>
@@ -10,64 +11,12 @@
 #include <random>
 
 #include "test_bdatos.h"
+#include "test_bdatos_referencia.h"
 
 using namespace testing_support;
 using namespace bdatos_test;
 
 namespace {
-
-using Cmp = int (*)(const void*, const void*);
-
-// The partition exchange sort on the index entries, recursing into the left
-// part and then the right one, on an in-memory copy of the file. A record
-// that cannot be read stops its own range only.
-struct Reference {
-  Image im;
-  Cmp cmp;
-  int32_t current = 0;  // position last read
-  bool failed = false;
-  int depth = 0, max_depth = 0;
-
-  bool Read(std::vector<uint8_t>& out, int32_t pos) {
-    if (pos < 0 || pos >= im.nreg) return false;
-    current = pos;
-    if (pos >= static_cast<int32_t>(im.index.size())) return false;
-    const Entry& e = im.index[pos];
-    if (e.code != 0x20 || e.pos < 0 || e.pos >= im.ntotal ||
-        e.pos >= static_cast<int32_t>(im.areas.size()))
-      return false;
-    out = im.areas[e.pos];
-    return true;
-  }
-
-  void Sort(int32_t izquierda, int32_t derecha) {
-    max_depth = std::max(max_depth, ++depth);
-    Run(izquierda, derecha);
-    --depth;
-  }
-
-  void Run(int32_t izquierda, int32_t derecha) {
-    std::vector<uint8_t> a, b;
-    int32_t i = izquierda, j = derecha;
-    if (!Read(a, static_cast<int32_t>((int64_t{izquierda} + derecha) / 2 + 1))) {
-      failed = true;
-      return;
-    }
-    do {
-      if (!Read(b, i)) return Fail();
-      while (i < derecha && cmp(b.data(), a.data()) < 0)
-        if (!Read(b, ++i)) return Fail();
-      if (!Read(b, j)) return Fail();
-      while (j > izquierda && cmp(a.data(), b.data()) < 0)
-        if (!Read(b, --j)) return Fail();
-      if (i <= j) std::swap(im.index[i++], im.index[j--]);
-    } while (i <= j);
-    if (izquierda < j) Sort(izquierda, j);
-    if (i < derecha) Sort(i, derecha);
-  }
-
-  void Fail() { failed = true; }
-};
 
 int CompareFirstByte(const void* a, const void* b) {
   return *static_cast<const uint8_t*>(a) - *static_cast<const uint8_t*>(b);
@@ -153,7 +102,7 @@ TEST_P(SortPath, SameOrderResultAndPositionAsTheRecursiveSortOnRandomFiles) {
     WriteFile("f", Build(im));
     BDatos db;
     ASSERT_EQ(db.AbrirReg("f", im.size), 0);
-    Reference ref{im, CompareFirstByte};
+    Referencia ref{im};
 
     int result;
     if (trial % 4 == 3) {
@@ -161,15 +110,15 @@ TEST_P(SortPath, SameOrderResultAndPositionAsTheRecursiveSortOnRandomFiles) {
       const int32_t l = static_cast<int32_t>(rng() % 45) - 2;
       const int32_t r = static_cast<int32_t>(rng() % 45) - 2;
       result = db.SortRegi(CompareFirstByte, l, r);
-      ref.Sort(l, r);
+      ref.SortRange(CompareFirstByte, l, r);
     } else {
       result = db.SortReg(CompareFirstByte);
-      ref.Sort(0, im.nreg - 1);
+      ref.Sort(CompareFirstByte);
     }
-    failures_seen += ref.failed;
+    failures_seen += ref.sort_failed;
     ASSERT_EQ(ReadFile("f"), Build(ref.im)) << "trial " << trial;
-    ASSERT_EQ(result, ref.failed ? 1 : 0) << "trial " << trial;
-    if (ref.failed) {
+    ASSERT_EQ(result, ref.sort_failed ? 1 : 0) << "trial " << trial;
+    if (ref.sort_failed) {
       ASSERT_EQ(db.lError, 4) << "trial " << trial;
     }
     ASSERT_EQ(db.RegActual(), ref.current) << "trial " << trial;
@@ -211,9 +160,9 @@ TEST_P(BigSort, MillionRecordsSortOnASmallStack) {
   RecordProperty("seconds", std::to_string(seconds));
   ASSERT_EQ(result, 0);
 
-  Reference ref{im, CompareU32};
-  ref.Sort(0, kN - 1);
-  ASSERT_FALSE(ref.failed);
+  Referencia ref{im};
+  ref.Sort(CompareU32);
+  ASSERT_FALSE(ref.sort_failed);
   Image got = Parse(ReadFile("f"));
   EXPECT_TRUE(got.index == ref.im.index);
   EXPECT_TRUE(got.areas == im.areas);  // record bytes never move
@@ -267,8 +216,8 @@ std::vector<uint32_t> KillerKeys(int32_t n) {
     im.index.push_back({0x20, k});
     im.areas.push_back(Le32(k));
   }
-  Reference ref{im, adversary::Compare};
-  ref.Sort(0, n - 1);
+  Referencia ref{im};
+  ref.Sort(adversary::Compare);
   std::vector<uint32_t> keys = adversary::value;
   for (auto& v : keys)
     if (v == adversary::kGas) v = adversary::solid++;
@@ -285,8 +234,8 @@ TEST_P(SortPath, AdversarialOrderSortsOnATinyStack) {
     im.index.push_back({0x20, k});
     im.areas.push_back(Le32(static_cast<int32_t>(keys[k])));
   }
-  Reference ref{im, CompareU32};
-  ref.Sort(0, kN - 1);
+  Referencia ref{im};
+  ref.Sort(CompareU32);
   ASSERT_GT(ref.max_depth, kN / 2) << "the keys must make the recursive sort nest deeply";
 
   WriteFile("f", Build(im));

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "bdatos_journal.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "record files are little-endian");
 
@@ -80,26 +83,46 @@ class BDatos {
   void* A;      // sort pivot
   void* B;      // record compared with the pivot
 
-  int32_t SlotsFichero;  // whole slots the open file holds
-  uint8_t* Copia;        // during a sort: the file's slots, when they fit in memory
-  uint8_t* Cambiadas;    // per slot of Copia: 1 when the sort changed its entry
-  int32_t SlotsCopia;
+  int32_t SlotsFichero;    // whole slots the open file holds
+  int64_t LongFichero;     // its length in bytes
+  std::string RutaDiario;  // "<book>.jrn"
+  int Diario;              // the journal's descriptor, -1 until the first change
+  bool Pendiente;          // a change failed half-way: the journal must be replayed
+  bool FalloEscritura;     // a sort on the file failed to write an exchange
+  // During a sort: the file mapped, and the live entries it sorts.
+  const uint8_t* Vista;
+  int32_t SlotsVista;
+  BTree* Indice;
+  int32_t IndiceN;
+  // Slots read ahead for LeeReg in sequence; dropped by any change.
+  bdatos_io::Buffer Lectura;
+  int32_t LecturaDesde, LecturaSlots;
+  uint64_t LecturaVivas, LecturaAreas;  // positions and areas LeeReg takes from it
+  int32_t UltimaLeida;
+  bdatos_io::Buffer Trozo, Cuerpo, Tramo, Antes, Despues;
 
   int Falla(int code);  // sets error `code`; returns 1
   int64_t Slot(int32_t k) const;
   int64_t Area(int32_t a) const;
+  int64_t Hueco() const;  // bytes per slot
   int32_t Limite() const;
   bool CuentasSanas() const;
   bool LeeEntrada(int32_t k, BTree* e);
   bool EscribeEntrada(int32_t k, const BTree& e);
-  bool EscribeArea(int32_t a, const void* dato);
-  bool EscribeCabecera();
   int Accede(int32_t pos, BTree* e);
   int LeeOrden(void* dato, int32_t pos, BTree* e);
+  bool AbreDiario();
+  bool RecuperaAlAbrir(FILE* f, const std::string& ruta);
+  bool Recupera();
+  bool LeeCabecera();
+  int Cambia(bdatos_io::Change& c);
+  bool EnLectura(int32_t k) const;
+  void SueltaLectura();
+  bool LlenaLectura(int32_t k);
+  int LeeRegDirecto(void* dato, int32_t pos);
   int OrdenaTramo(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
-  int LeeParaOrdenar(void* dato, int32_t pos, BTree* e);
+  const void* RegistroOrden(int32_t pos, void* dato, BTree* e);
   bool Intercambia(int32_t i, int32_t j, const BTree& ei, const BTree& ej);
-  bool CargaCopia();
-  int VuelcaCopia();
-  void SueltaCopia();
+  int OrdenaEnVista(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
+  int OrdenaEnFichero(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
 };

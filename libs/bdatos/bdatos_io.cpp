@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,11 +15,67 @@ namespace {
 int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 }  // namespace
 
-const Calls kSystemCalls = {sys_open, ::pread, ::pwrite, ::ftruncate, ::fsync, std::calloc};
+const Calls kSystemCalls = {sys_open, ::pread,     ::pwrite,   ::ftruncate,
+                            ::fsync,  std::calloc, ::fdatasync};
 Calls calls = kSystemCalls;
-size_t sort_copy_limit = size_t{64} << 20;
+bool sync_changes = true;
+bool journal_changes = true;
+size_t sort_copy_limit = size_t{1} << 31;
+size_t chunk_bytes = size_t{1} << 20;
+size_t keep_limit = size_t{16} << 20;
+size_t read_ahead = size_t{256} << 10;
 
-Opened open_locked(const char* path, FILE** out) {
+namespace {
+
+// Writes the new file's first bytes to "<path>.new" and gives it the name
+// `path`; the descriptor returned is the new file's, locked. -1 with errno
+// EEXIST when `path` appeared meanwhile.
+int create_whole(const char* path, const void* initial, size_t n) {
+  const std::string tmp = std::string(path) + ".new";
+  // The lock keeps a second creator off the same temporary file.
+  int fd = calls.open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    errno = EBUSY;
+    return -1;
+  }
+  auto give_up = [&] {
+    const int e = errno;
+    ::unlink(tmp.c_str());
+    ::close(fd);
+    errno = e;
+    return -1;
+  };
+  if (calls.ftruncate(fd, 0) != 0 || !write_at(fd, initial, n, 0)) return give_up();
+  if (sync_changes && !sync_data(fd)) return give_up();
+  // A journal left by a book of this name that is gone belongs to no book.
+  ::unlink((std::string(path) + ".jrn").c_str());
+  if (::link(tmp.c_str(), path) == 0) {
+    ::unlink(tmp.c_str());
+  } else {
+    // A file system without links: the temporary file's lock keeps other
+    // creators away, so only a file made by someone else could be replaced.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return give_up();
+    struct stat st;
+    if (::stat(path, &st) == 0) {
+      errno = EEXIST;
+      return give_up();
+    }
+    if (::rename(tmp.c_str(), path) != 0) return give_up();
+  }
+  if (sync_changes && !sync_dir(path)) {
+    ::unlink(path);
+    ::close(fd);
+    errno = EIO;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+Opened open_locked(const char* path, const void* initial, size_t n, FILE** out) {
   *out = nullptr;
   // Two rounds: a file may appear between the failed open and the create.
   for (int round = 0; round < 2; ++round) {
@@ -26,16 +83,15 @@ Opened open_locked(const char* path, FILE** out) {
     int fd = calls.open(path, O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) {
       if (errno != ENOENT) return Opened::kFailed;
-      fd = calls.open(path, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd = create_whole(path, initial, n);
       if (fd < 0) {
         if (errno == EEXIST) continue;
         return Opened::kFailed;
       }
       kind = Opened::kCreated;
-    }
-    // One owner per file: the lock belongs to this open file description, so
-    // a second open, in this process or another, is refused.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      // One owner per file: the lock belongs to this open file description,
+      // so a second open, in this process or another, is refused.
       ::close(fd);
       return Opened::kFailed;
     }
@@ -52,17 +108,12 @@ Opened open_locked(const char* path, FILE** out) {
   return Opened::kFailed;
 }
 
-void discard_created(const char* path, FILE* f) {
-  ::unlink(path);
-  ::fclose(f);
-}
-
 void close(FILE* f) { ::fclose(f); }
 
-bool read_at(FILE* f, void* buf, size_t n, int64_t off) {
+bool read_at(int fd, void* buf, size_t n, int64_t off) {
   auto* p = static_cast<char*>(buf);
   while (n > 0) {
-    ssize_t got = calls.pread(::fileno(f), p, n, static_cast<off_t>(off));
+    ssize_t got = calls.pread(fd, p, n, static_cast<off_t>(off));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     p += got, n -= static_cast<size_t>(got), off += got;
@@ -70,10 +121,10 @@ bool read_at(FILE* f, void* buf, size_t n, int64_t off) {
   return true;
 }
 
-bool write_at(FILE* f, const void* buf, size_t n, int64_t off) {
+bool write_at(int fd, const void* buf, size_t n, int64_t off) {
   auto* p = static_cast<const char*>(buf);
   while (n > 0) {
-    ssize_t put = calls.pwrite(::fileno(f), p, n, static_cast<off_t>(off));
+    ssize_t put = calls.pwrite(fd, p, n, static_cast<off_t>(off));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     p += put, n -= static_cast<size_t>(put), off += put;
@@ -81,11 +132,47 @@ bool write_at(FILE* f, const void* buf, size_t n, int64_t off) {
   return true;
 }
 
+bool read_at(FILE* f, void* buf, size_t n, int64_t off) {
+  return read_at(::fileno(f), buf, n, off);
+}
+
+bool write_at(FILE* f, const void* buf, size_t n, int64_t off) {
+  return write_at(::fileno(f), buf, n, off);
+}
+
+int64_t read_upto(FILE* f, void* buf, size_t n, int64_t off) {
+  auto* p = static_cast<char*>(buf);
+  int64_t done = 0;
+  while (n > 0) {
+    ssize_t got = calls.pread(::fileno(f), p, n, static_cast<off_t>(off));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    p += got, n -= static_cast<size_t>(got), off += got, done += got;
+  }
+  return done;
+}
+
 bool cut(FILE* f, int64_t len) {
   return calls.ftruncate(::fileno(f), static_cast<off_t>(len)) == 0;
 }
 
-bool sync(FILE* f) { return calls.fsync(::fileno(f)) == 0; }
+bool sync(int fd) { return calls.fsync(fd) == 0; }
+bool sync(FILE* f) { return sync(::fileno(f)); }
+bool sync_data(int fd) { return calls.fdatasync(fd) == 0; }
+bool sync_data(FILE* f) { return sync_data(::fileno(f)); }
+
+bool sync_dir(const std::string& path) {
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = sync(fd);
+  ::close(fd);
+  return ok;
+}
 
 int64_t length(FILE* f) {
   struct stat st;
@@ -95,5 +182,31 @@ int64_t length(FILE* f) {
 
 void* alloc(size_t n) { return calls.calloc(n == 0 ? 1 : n, 1); }
 void release(void* p) { std::free(p); }
+
+const uint8_t* map(FILE* f, size_t n) {
+  if (n == 0) return nullptr;
+  void* p = ::mmap(nullptr, n, PROT_READ, MAP_SHARED | MAP_POPULATE, ::fileno(f), 0);
+  return p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
+}
+
+void unmap(const uint8_t* p, size_t n) {
+  if (p) ::munmap(const_cast<uint8_t*>(p), n);
+}
+
+bool reserve(Buffer& b, size_t n) {
+  if (n <= b.cap) return true;
+  size_t cap = b.cap ? b.cap : 4096;
+  while (cap < n) cap *= 2;
+  void* p = std::realloc(b.p, cap);
+  if (!p) return false;
+  b.p = static_cast<uint8_t*>(p);
+  b.cap = cap;
+  return true;
+}
+
+void drop(Buffer& b) {
+  std::free(b.p);
+  b = Buffer{};
+}
 
 }  // namespace bdatos_io
