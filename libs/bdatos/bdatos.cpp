@@ -820,7 +820,8 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
 int BDatos::OrdenaEnVista(int (*fcmp)(const void*, const void*), int32_t izquierda,
                           int32_t derecha) {
   const int32_t n = Limite();
-  const int32_t vivas = std::min(n, BDatosHeader.NRegistros);
+  const int32_t registros = BDatosHeader.NRegistros;  // packed: copied, never bound
+  const int32_t vivas = std::min(n, registros);
   if (n <= 0 || vivas <= 0) return -1;
   const auto bytes = static_cast<size_t>(Slot(n));
   if (bytes > bdatos_io::sort_copy_limit) return -1;
