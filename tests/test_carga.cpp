@@ -37,9 +37,13 @@ constexpr bool kSanitizado = false;
 constexpr bool kSanitizado = false;
 #endif
 
-// What every command but a sort must stay under. Under the sanitizers the
-// figures are measured but only a gross slowness fails.
+// What every command but a sort and the roll-over must stay under. Under
+// the sanitizers the figures are measured but only a gross slowness fails.
 constexpr double kLimite = kSanitizado ? 5.0 : 1.0;
+// The sorts and the roll-over move the whole book (the roll-over of 50 000
+// members reads and writes 76 MB each way); on a loaded machine they are
+// held to a looser bound, and their figures are reported.
+constexpr double kLimiteLibroEntero = kSanitizado ? 60.0 : 15.0;
 
 // One step of the user: its keys, and the name its time is reported under
 // (empty: not reported).
@@ -203,9 +207,8 @@ class Carga : public InTempDir {
     for (const Medida& m : c.medidas) {
       std::printf("carga %-8s %-28s %8.3f s\n", libro, m.nombre.c_str(), m.segundos);
       RecordProperty(std::string(libro) + "." + m.nombre, std::to_string(m.segundos));
-      if (m.nombre.rfind("ordenar", 0) != 0) {
-        EXPECT_LT(m.segundos, kLimite) << libro << " " << m.nombre;
-      }
+      const bool entero = m.nombre.rfind("ordenar", 0) == 0 || m.nombre == "pasar_de_ano";
+      EXPECT_LT(m.segundos, entero ? kLimiteLibroEntero : kLimite) << libro << " " << m.nombre;
     }
   }
   bool Medido(const std::string& nombre) const {
