@@ -217,6 +217,12 @@ bool BDatos::RecuperaAlAbrir(FILE* f, const std::string& ruta) {
   return true;
 }
 
+// Buffers grown past keep_limit by one operation are not kept for the next.
+void BDatos::Recorta() {
+  for (bdatos_io::Buffer* b : {&Trozo, &Cuerpo, &Tramo, &Antes, &Despues})
+    if (b->cap > bdatos_io::keep_limit) bdatos_io::drop(*b);
+}
+
 int BDatos::Cambia(bdatos_io::Change& c) {
   SueltaLectura();
   UltimaLeida = -2;
@@ -621,6 +627,7 @@ int BDatos::ShortReg() {
          {buf, static_cast<void*>(idx), static_cast<void*>(dueno), static_cast<void*>(plan),
           static_cast<void*>(entrada), static_cast<void*>(escrita)})
       bdatos_io::release(p);
+    Recorta();
     return r;
   };
   if (!buf || !idx || !dueno || !plan || !entrada || !escrita) return termina(Falla(7));
@@ -806,6 +813,7 @@ int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, i
     UltimaLeida = -2;
     r = OrdenaEnVista(fcmp, izquierda, derecha);
     if (r < 0) r = OrdenaEnFichero(fcmp, izquierda, derecha);
+    Recorta();
   }
   if (propios) {
     bdatos_io::release(A);

@@ -116,6 +116,7 @@ class BDatos {
   bool Recupera();
   bool LeeCabecera();
   int Cambia(bdatos_io::Change& c);
+  void Recorta();
   bool EnLectura(int32_t k) const;
   void SueltaLectura();
   bool LlenaLectura(int32_t k);

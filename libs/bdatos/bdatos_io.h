@@ -76,7 +76,8 @@ extern size_t read_ahead;
 
 // The most memory an insertion or deletion keeps between its reading of the
 // slots whose entries it moves and its writing of them; beyond it the slots
-// are read a second time.
+// are read a second time. An open book keeps no working buffer larger than
+// this from one operation to the next.
 extern size_t keep_limit;
 
 // Zero-filled memory, or nullptr.
