@@ -108,8 +108,27 @@ def the_year_dialog_comes_back_whole(binary):
         assert s.exit_status() == 0, s.describe()
 
 
+def the_roll_over_question_comes_back_whole(binary):
+    with h.Session(binary) as s:
+        # Last year's register and none for this year: the start-up asks.
+        last = "Socios.%03d" % ((f.YEAR - 1) % 100)
+        with open(f"{s.workdir}/{last}", "wb") as out:
+            out.write(f.book_bytes(1516, [f.member(1, "Ana")]))
+        s.wait_for("Transacci")
+        s.send_keys("Enter")
+        s.wait_for("Nuevo a")
+        h.wait_until(lambda: "Cancelar" in s.text(), "the question's buttons", describe=s.describe)
+        shrink_and_grow(s, "the roll-over question")
+        s.send_keys("M-c")  # no roll-over
+        s.wait_for("SALIR al DOS")
+        assert s.files() == [last], s.files()
+        s.send_keys("a")
+        assert s.exit_status() == 0, s.describe()
+
+
 if __name__ == "__main__":
     h.main([
         each_screen_and_dialog_comes_back_whole,
         the_year_dialog_comes_back_whole,
+        the_roll_over_question_comes_back_whole,
     ])  # fmt: skip
