@@ -55,15 +55,22 @@ Header CabeceraNueva() {
 const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 
 // A record copied in words: for the short records of a scan this costs less
-// than calling memcpy.
+// than calling memcpy. Two overlapping blocks cover any length from a block
+// to two.
 inline void Copia(void* destino, const uint8_t* origen, size_t n) {
   auto* d = static_cast<uint8_t*>(destino);
-  if (n < 8 || n > 256) {
+  if (n >= 32 && n <= 64) {
+    std::memcpy(d, origen, 32);
+    std::memcpy(d + n - 32, origen + n - 32, 32);
+  } else if (n >= 16 && n < 32) {
+    std::memcpy(d, origen, 16);
+    std::memcpy(d + n - 16, origen + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(d, origen, 8);
+    std::memcpy(d + n - 8, origen + n - 8, 8);
+  } else {
     std::memcpy(d, origen, n);
-    return;
   }
-  for (size_t i = 0; i + 8 < n; i += 8) std::memcpy(d + i, origen + i, 8);
-  std::memcpy(d + n - 8, origen + n - 8, 8);
 }
 
 bdatos_io::Region Zona(int64_t off, int64_t n, const void* antes, const void* despues) {
