@@ -249,11 +249,9 @@ TEST_P(Fiabilidad, FullDiskWhenAppendingEndsWithErrorInsertandoAndKeepsTheBook) 
 }
 
 // An insertion after the first record moves index entries before it writes
-// the new record; the disk fills at that last write. Disabled until the
-// record file extends the file before it moves any entry: today the moved
-// entries stay, the last record's entry ends past the live count and the new
-// entry names an area the file does not hold.
-TEST_P(Fiabilidad, DISABLED_FullDiskWhenInsertingInTheMiddleKeepsTheBookConsistent) {
+// the new record; the disk fills at that last write. The journal puts the
+// moved entries back, so the book keeps its records in their order.
+TEST_P(Fiabilidad, FullDiskWhenInsertingInTheMiddleKeepsTheBookConsistent) {
   const Pantalla& p = GetParam();
   for (long margen : kMargenes) {
     SCOPED_TRACE("margin " + std::to_string(margen));
