@@ -1,5 +1,7 @@
 // The price list screen: the frame, the cells, editing, the buttons, the
 // ordering of the list and the failure exits, on the scripted back-end.
+#include "test_precios.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -13,39 +15,12 @@
 
 using namespace testing_support;
 namespace script = pc::script;
+using namespace precios_test;
 namespace key = pc::key;
 
 namespace {
 
-constexpr const char* kFichero = "Articulo.dbf";
 constexpr int kSlot = 74;  // index entry and record
-
-INFO_ARTICULOS Art(const char* nombre, int32_t precio = 0, const char* ubicacion = "",
-                   int32_t socio = 0) {
-  INFO_ARTICULOS a{};
-  std::strncpy(a.Articulo, nombre, sizeof a.Articulo - 1);
-  a.Precio = precio;
-  std::strncpy(a.Ubicacion, ubicacion, sizeof a.Ubicacion - 1);
-  a.PrecioArt = socio;
-  return a;
-}
-
-void Crea(const std::vector<INFO_ARTICULOS>& v) {
-  BDatos b;
-  ASSERT_EQ(b.AbrirReg(kFichero, sizeof(INFO_ARTICULOS)), 0);
-  for (const auto& a : v) ASSERT_EQ(b.InsReg(&a, b.Registros(), 1), 0);
-  b.CerrarReg();
-}
-
-std::vector<INFO_ARTICULOS> Lee() {
-  BDatos b;
-  std::vector<INFO_ARTICULOS> v;
-  EXPECT_EQ(b.AbrirReg(kFichero, sizeof(INFO_ARTICULOS)), 0);
-  INFO_ARTICULOS a;
-  for (int32_t i = 0; b.LeeReg(&a, i) == 0; ++i) v.push_back(a);
-  b.CerrarReg();
-  return v;
-}
 
 std::vector<std::string> Nombres() {
   std::vector<std::string> v;
