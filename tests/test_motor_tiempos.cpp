@@ -125,28 +125,67 @@ TEST_P(Tiempos, DISABLED_SingleRecordOperationsAtAHundredThousand) {
   std::mt19937 rng(5);
   auto at = [&] { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
 
+  // The floor of an index move from slot k to the end: the run of slots
+  // read and written back in 1 MiB transfers, each entry one slot along.
+  const int64_t slot = kind.size + 5;
+  Bytes run(static_cast<size_t>(n * slot), 1);
+  auto move_floor = [&](int32_t k) {
+    std::vector<double> t;
+    const int fd = ::open("b", O_RDWR);
+    for (int r = 0; r < 20; ++r) {
+      t.push_back(
+          Seconds([&] {
+            const auto bytes = static_cast<size_t>((n - k) * slot);
+            constexpr size_t kChunk = 1 << 20;
+            for (size_t d = 0; d < bytes; d += kChunk)
+              ASSERT_GT(::pread(fd, run.data() + d, std::min(kChunk, bytes - d),
+                                static_cast<off_t>(245 + k * slot + static_cast<int64_t>(d))),
+                        0);
+            for (int64_t m = n - k - 1; m > 0; --m)
+              std::copy_n(run.data() + (m - 1) * slot, 5, run.data() + m * slot);
+            for (size_t d = 0; d < bytes; d += kChunk)
+              ASSERT_GT(::pwrite(fd, run.data() + d, std::min(kChunk, bytes - d),
+                                 static_cast<off_t>(245 + k * slot + static_cast<int64_t>(d))),
+                        0);
+          }) *
+          1e3);
+    }
+    ::close(fd);
+    Put(MakeBook(kind, n, Order::kRandom), "b");
+    return Median(t);
+  };
+  const double front = move_floor(0), middle = move_floor(n / 2);
+
+  // Every operation under 1 ms, except where it must move the entries of
+  // the whole book or half of it: there within twice the floor of that move.
   struct Row {
     const char* name;
     int runs;
     std::function<int(BDatos&)> timed;
     std::function<int(BDatos&)> after;  // untimed: puts the book back
+    double floor;                       // of the move, ms; 0: none
   };
   int32_t p = 0;
   const std::vector<Row> rows = {
-      {"LeeReg random", 2000, [&](BDatos& db) { return db.LeeReg(rec.data(), p = at()); }, nullptr},
+      {"LeeReg random", 2000, [&](BDatos& db) { return db.LeeReg(rec.data(), p = at()); }, nullptr,
+       0},
       {"EscribeReg random", 2000, [&](BDatos& db) { return db.EscribeReg(rec.data(), p = at()); },
-       nullptr},
+       nullptr, 0},
       {"InsReg front", 40, [&](BDatos& db) { return db.InsReg(rec.data(), 0, 0); },
-       [&](BDatos& db) { return db.DelReg(db.RegActual()); }},
+       [&](BDatos& db) { return db.DelReg(db.RegActual()); }, front},
       {"InsReg middle", 40, [&](BDatos& db) { return db.InsReg(rec.data(), n / 2, 1); },
-       [&](BDatos& db) { return db.DelReg(db.RegActual()); }},
+       [&](BDatos& db) { return db.DelReg(db.RegActual()); }, middle},
       {"InsReg end", 400, [&](BDatos& db) { return db.InsReg(rec.data(), n - 1, 1); },
-       [&](BDatos& db) { return db.DelReg(db.RegActual()); }},
+       [&](BDatos& db) { return db.DelReg(db.RegActual()); }, 0},
       {"DelReg front", 40, [&](BDatos& db) { return db.DelReg(0); },
-       [&](BDatos& db) { return db.InsReg(rec.data(), 0, 0); }},
+       [&](BDatos& db) { return db.InsReg(rec.data(), 0, 0); }, front},
       {"DelReg end", 400, [&](BDatos& db) { return db.DelReg(n - 1); },
-       [&](BDatos& db) { return db.InsReg(rec.data(), n - 2, 1); }},
+       [&](BDatos& db) { return db.InsReg(rec.data(), n - 2, 1); }, 0},
   };
+  std::printf(
+      "%d records of %d bytes: floor of the index move from the front %.3f ms, from the "
+      "middle %.3f ms\n",
+      n, kind.size, front, middle);
   std::printf("%d records of %d bytes: median (max) per operation, ms\n", n, kind.size);
   std::printf("  %-18s %16s %16s %16s\n", "", "journal", "no journal", "journal+sync");
   for (const Row& row : rows) {
@@ -174,7 +213,11 @@ TEST_P(Tiempos, DISABLED_SingleRecordOperationsAtAHundredThousand) {
     bdatos_io::sync_changes = false;
     std::printf("  %-18s %7.3f (%6.3f) %7.3f (%6.3f) %7.3f (%6.3f)\n", row.name, med[0], most[0],
                 med[1], most[1], med[2], most[2]);
-    EXPECT_LT(med[0], 1.0) << row.name << ": the target is under 1 ms";
+    if (row.floor > 0) {
+      EXPECT_LT(med[0], 2 * row.floor) << row.name << ": the floor of its move is " << row.floor;
+    } else {
+      EXPECT_LT(med[0], 1.0) << row.name << ": the target is under 1 ms";
+    }
   }
 }
 
