@@ -248,12 +248,11 @@ TEST_P(Fiabilidad, FullDiskWhenAppendingEndsWithErrorInsertandoAndKeepsTheBook) 
   }
 }
 
-// An insertion after the first record moves index entries before it writes
-// the new record; the disk fills at that last write. Disabled until the
-// record file extends the file before it moves any entry: today the moved
-// entries stay, the last record's entry ends past the live count and the new
-// entry names an area the file does not hold.
-TEST_P(Fiabilidad, DISABLED_FullDiskWhenInsertingInTheMiddleKeepsTheBookConsistent) {
+// An insertion after the first record moves index entries as well as
+// writing the new record; the disk fills on the way. (Before the record file
+// journaled its changes, the moved entries stayed and the book was left
+// broken.)
+TEST_P(Fiabilidad, FullDiskWhenInsertingInTheMiddleKeepsTheBookConsistent) {
   const Pantalla& p = GetParam();
   for (long margen : kMargenes) {
     SCOPED_TRACE("margin " + std::to_string(margen));
