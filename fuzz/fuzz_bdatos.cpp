@@ -60,6 +60,20 @@ ssize_t PwriteConFallo(int fd, const void* buf, size_t n, off_t off) {
 }
 int SinSync(int) { return 0; }
 
+// The library's sizes as it starts; an input may shrink them all, so that
+// a small book takes the paths of a large one (sorted on the file, slots
+// moved in short runs, no buffer kept, no read-ahead).
+struct Medidas {
+  size_t sort_copy_limit, chunk_bytes, keep_limit, read_ahead;
+};
+Medidas g_medidas;
+void PonMedidas(bool pequenas) {
+  bdatos_io::sort_copy_limit = pequenas ? 0 : g_medidas.sort_copy_limit;
+  bdatos_io::chunk_bytes = pequenas ? 1 : g_medidas.chunk_bytes;
+  bdatos_io::keep_limit = pequenas ? 0 : g_medidas.keep_limit;
+  bdatos_io::read_ahead = pequenas ? 0 : g_medidas.read_ahead;
+}
+
 std::string g_fichero;
 int g_lector = -1;  // the file, open for reading by the checks
 
@@ -82,7 +96,12 @@ void Prepara() {
   if (!mkdtemp(buf.data())) Hallazgo("no temporary folder");
   g_fichero = std::string(buf.data()) + "/libro.dat";
   bdatos_io::calls.pwrite = PwriteConFallo;
-  bdatos_io::calls.fsync = SinSync;  // durability is not under test here
+  // Durability against a power cut is not under test here; the journal is.
+  bdatos_io::calls.fsync = SinSync;
+  bdatos_io::calls.fdatasync = SinSync;
+  bdatos_io::sync_changes = false;
+  g_medidas = {bdatos_io::sort_copy_limit, bdatos_io::chunk_bytes, bdatos_io::keep_limit,
+               bdatos_io::read_ahead};
 }
 
 // A record's bytes from one input byte: the byte, then its complement,
@@ -190,8 +209,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Entrada in{data, size};
   const uint8_t modo = in.Byte();
   const int32_t S = kTamanos[modo % 3];
+  PonMedidas((modo & 0x10) != 0);
   const std::vector<uint8_t> inicial = FicheroInicial(in, S, modo);
   ::unlink(g_fichero.c_str());
+  ::unlink((g_fichero + ".jrn").c_str());  // a journal an earlier input left
   if (!(modo & 8) && !libro::EscribeFichero(g_fichero, inicial.data(), inicial.size()))
     Hallazgo("cannot write the file");
   g_falloEscritura = 0;

@@ -30,8 +30,19 @@ def fichero(tamano, registros, libres=0):
     return out
 
 
-# ---- fuzz_bdatos: mode byte (record size = mode % 3; 4: built sound file;
-# 8: no file), the file, then operations.
+# ---- fuzz_bdatos: mode byte (record size = mode % 3 of 38, 69, 1516; bit
+# 4: built sound file; bit 8: no file; bit 16: the library's sizes shrunk),
+# the file, then operations.
+
+
+def modo(flags, i):
+    """A mode byte with the flags and record size i."""
+    b = flags
+    while b % 3 != i:
+        b += 32
+    return b
+
+
 OPS = [0x02, 0x05, 0x10,  # insert
        0x02, 0x04, 0x7E,
        0x00, 0x00,        # read
@@ -44,12 +55,13 @@ OPS = [0x02, 0x05, 0x10,  # insert
        0x08, 0x41,        # user data
        0x09]
 for i, tam in enumerate((38, 69, 1516)):
-    escribe("fuzz_bdatos", f"vacio_{tam}", [8 + i] + OPS)
-    escribe("fuzz_bdatos", f"construido_{tam}", [4 + i, 20, 3, 7, 0x30] + OPS)
+    escribe("fuzz_bdatos", f"vacio_{tam}", [modo(8, i)] + OPS)
+    escribe("fuzz_bdatos", f"construido_{tam}", [modo(4, i), 20, 3, 7, 0x30] + OPS)
+    escribe("fuzz_bdatos", f"pequenas_{tam}", [modo(4 | 16, i), 20, 3, 7, 0x30] + OPS + OPS)
     regs = [bytes([0x40 + k]) * tam for k in range(3)]
     f = fichero(tam, regs, libres=1)
-    escribe("fuzz_bdatos", f"crudo_{tam}", [i, len(f) & 0xFF, len(f) >> 8] + list(f) + OPS)
-    escribe("fuzz_bdatos", f"fallos_{tam}", [4 + i, 6, 2, 1, 0x10, 0x82, 3, 0x05, 0x83, 1, 0x01,
+    escribe("fuzz_bdatos", f"crudo_{tam}", [modo(0, i), len(f) & 0xFF, len(f) >> 8] + list(f) + OPS)
+    escribe("fuzz_bdatos", f"fallos_{tam}", [modo(4, i), 6, 2, 1, 0x10, 0x82, 3, 0x05, 0x83, 1, 0x01,
                                              0x84, 2, 0x07] + OPS)
 bad = fichero(38, [b"A" * 38, b"B" * 38])
 bad[245 + 1:245 + 5] = struct.pack("<i", 1)  # two entries name area 1

@@ -248,9 +248,10 @@ TEST_P(Fiabilidad, FullDiskWhenAppendingEndsWithErrorInsertandoAndKeepsTheBook) 
   }
 }
 
-// An insertion after the first record moves index entries before it writes
-// the new record; the disk fills at that last write. The journal puts the
-// moved entries back, so the book keeps its records in their order.
+// An insertion after the first record moves index entries as well as
+// writing the new record; the disk fills on the way. (Before the record file
+// journaled its changes, the moved entries stayed and the book was left
+// broken.)
 TEST_P(Fiabilidad, FullDiskWhenInsertingInTheMiddleKeepsTheBookConsistent) {
   const Pantalla& p = GetParam();
   for (long margen : kMargenes) {
