@@ -525,6 +525,30 @@ TEST_F(Herramienta, CompactDropsTheFreeSlotsAndKeepsTheRecords) {
   EXPECT_EQ(Bdatos({"export", "Articulo.dbf"}).out, kListaCsv);
 }
 
+TEST_F(Herramienta, JournalLeftBesideABookIsToldByCheckAndReplayedByCompact) {
+  ListaDesordenada();
+  {
+    // A copy taken while the program holds the book after a change: the
+    // book and the journal of that change, as a killed program leaves them.
+    BDatos abierto;
+    ASSERT_EQ(abierto.AbrirReg("Articulo.dbf", sizeof(INFO_ARTICULOS)), 0);
+    ASSERT_EQ(abierto.DelReg(0), 0);
+    ASSERT_TRUE(std::filesystem::exists("Articulo.dbf.jrn"));
+    std::filesystem::copy_file("Articulo.dbf", "Copia.dbf");
+    std::filesystem::copy_file("Articulo.dbf.jrn", "Copia.dbf.jrn");
+  }
+  const Salida c = Bdatos({"check", "Copia.dbf"});
+  EXPECT_EQ(c.status, 0) << c.out;
+  EXPECT_NE(c.out.find("a journal (Copia.dbf.jrn) stands beside it"), std::string::npos) << c.out;
+  const Salida k = Bdatos({"compact", "Copia.dbf"});
+  EXPECT_EQ(k.status, 0) << k.err;
+  EXPECT_FALSE(std::filesystem::exists("Copia.dbf.jrn"));
+  const Salida d = Bdatos({"check", "Copia.dbf"});
+  EXPECT_EQ(d.status, 0) << d.out;
+  EXPECT_EQ(d.out.find("journal"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("2 records in 2 slots"), std::string::npos) << d.out;
+}
+
 TEST_F(Herramienta, CompactOfAFileWithoutFreeSlotsChangesNothing) {
   Libro<INFO_ARTICULOS>("Articulo.dbf", {Art("Pan", 1, "", 1)});
   const Bytes antes = ReadFile("Articulo.dbf");

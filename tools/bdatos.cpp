@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,11 @@ int Check(const std::string& fichero) {
     Queja(fichero + ": " + error);
     return kUso;
   }
+  if (std::filesystem::exists(f.nombre + ".jrn"))
+    std::printf(
+        "%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
+        "opening the book (or bdatos compact) finishes or undoes it\n",
+        f.nombre.c_str(), f.nombre.c_str());
   if (fallos.empty()) {
     std::printf("%s: sound: %" PRId32 " records in %" PRId32 " slots (%s)\n", f.nombre.c_str(),
                 f.cab.NRegistros, f.cab.NRegTotal, NombreLibro(QueLibro(f.cab.SizeReg)));
@@ -373,6 +379,12 @@ int Compact(const std::string& fichero) {
     return kUso;
   }
   Cierra(&f);
+  if (std::filesystem::exists(f.nombre + ".jrn")) {
+    // A change cut short: opening the book replays its journal first.
+    BDatos b;
+    if (b.AbrirReg(f.nombre.c_str(), f.cab.SizeReg) != 0) return PorQueNoAbre(f.nombre, b);
+    b.CerrarReg();
+  }
   if (const int r = Sano(f.nombre); r != kBien) {
     if (r == kDanado) Queja("not compacted");
     return r;
