@@ -1,70 +1,13 @@
-// Shared declarations of the program: the record types of the three books,
-// the button of the button bar, the colour settings, the globals and the
-// routines every module may call.
+// Shared declarations of the program: the button of the button bar, the colour settings, the
+// globals and the routines every module may call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "bdatos.h"
+#include "libros.h"
 #include "pc.h"
-
-// ---------------------------------------------------------------- records
-#pragma pack(push, 1)
-
-struct date {
-  int16_t da_year;
-  signed char da_day;
-  signed char da_mon;
-};
-
-struct ComprasSocios {
-  uint8_t dia;
-  uint8_t mes;
-  int32_t Cantidad;
-};
-
-struct INFO_SOCIOS {
-  int32_t NSocio;
-  char Nombre[16];
-  char Apellido[21];
-  char Direccion[26];
-  int16_t Num;
-  char Piso[5];
-  int16_t NCompras;
-  ComprasSocios CSocios[240];
-};
-
-struct INFO_ARTICULOS {
-  char Articulo[46];
-  int32_t Precio;
-  char Ubicacion[15];
-  int32_t PrecioArt;
-};
-
-struct INFO_PRECIOS {
-  date Fecha;
-  char Articulo[26];
-  int16_t Proveedor;
-  int32_t Precio;
-  int16_t Cantidades;
-};
-
-#pragma pack(pop)
-
-static_assert(sizeof(date) == 4);
-static_assert(sizeof(ComprasSocios) == 6 && offsetof(ComprasSocios, Cantidad) == 2);
-static_assert(sizeof(INFO_SOCIOS) == 1516);
-static_assert(offsetof(INFO_SOCIOS, Nombre) == 4 && offsetof(INFO_SOCIOS, Apellido) == 20 &&
-              offsetof(INFO_SOCIOS, Direccion) == 41 && offsetof(INFO_SOCIOS, Num) == 67 &&
-              offsetof(INFO_SOCIOS, Piso) == 69 && offsetof(INFO_SOCIOS, NCompras) == 74 &&
-              offsetof(INFO_SOCIOS, CSocios) == 76);
-static_assert(sizeof(INFO_ARTICULOS) == 69);
-static_assert(offsetof(INFO_ARTICULOS, Precio) == 46 && offsetof(INFO_ARTICULOS, Ubicacion) == 50 &&
-              offsetof(INFO_ARTICULOS, PrecioArt) == 65);
-static_assert(sizeof(INFO_PRECIOS) == 38);
-static_assert(offsetof(INFO_PRECIOS, Articulo) == 4 && offsetof(INFO_PRECIOS, Proveedor) == 30 &&
-              offsetof(INFO_PRECIOS, Precio) == 32 && offsetof(INFO_PRECIOS, Cantidades) == 36);
 
 // ------------------------------------------------------------ button bar
 struct Boton_Texto {

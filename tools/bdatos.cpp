@@ -16,8 +16,9 @@
 #include <vector>
 
 #include "libro.h"
-#include "pc.h"
-#include "torvenia.h"
+#include "cp437.h"
+#include "nombres.h"
+#include "libros.h"
 
 #ifndef TORVENIA_VERSION
 #define TORVENIA_VERSION "unknown"

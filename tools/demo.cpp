@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "bdatos.h"
-#include "pc.h"
-#include "torvenia.h"
+#include "cp437.h"
+#include "libros.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "pc.h"
+#include "nombres.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "bdatos_io.h"
 #include "bdatos_journal.h"
 #include "cp437.h"
-#include "pc.h"
+#include "nombres.h"
 
 static_assert(offsetof(Header, Eof_Code) == 13 && offsetof(Header, VerHi) == 14 &&
               offsetof(Header, VerLow) == 15 && offsetof(Header, MyHeader) == 16 &&

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "nombres.h"
 
 namespace pc {
 
@@ -97,10 +98,5 @@ struct Date {
   int year = 0, month = 0, day = 0;
 };
 Date today();
-
-// ---- Files. The name of an existing file that matches `name` without regard
-// to letter case (the exact name first), or `name` itself when none exists.
-std::string resolve_filename(const std::string& name);
-bool file_exists(const std::string& name);  // case-insensitive
 
 }  // namespace pc

@@ -1,9 +1,9 @@
-// File names matched without regard to letter case, as the PC matched them.
+// File names matched without regard to letter case.
+#include "nombres.h"
+
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
-
-#include "pc.h"
 
 namespace pc {
 
