@@ -1,25 +1,10 @@
-// The internal expenses and the fatal error report.
+// The internal expenses.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "tabla.h"
 #include "torvenia.h"
-
-// Reports a failed record file operation where the cursor stands and ends
-// the program with the code as its status. The normal exit path runs the
-// global objects' destructors, which close every record file still open.
-void Error(int code) {
-  static const char* const kSegunda[] = {
-      "\n Error incocumentado ", "\n Error abriendo ",    "\n Error insertando ",
-      "\n Error leyendo ",       "\n Error escribiendo ", "\n Error borrando ",
-  };
-  pc::cprintf("\nSe produjo un codigo de error %d, subcodigo no disponible \n\r", code);
-  if (code >= 0 && code <= 5) pc::cputs(kSegunda[code]);
-  std::exit(code);
-}
-
-// ------------------------------------------------------ internal expenses
 
 INFO_PRECIOS SCompras;
 int OrdenGestionInterna = 0;
