@@ -2,10 +2,12 @@
 #include "programa.h"
 
 #include "ano.h"
+#include "gastos.h"
 #include "menu.h"
 #include "pc.h"
+#include "precios.h"
 #include "raton.h"
-#include "torvenia.h"
+#include "socios.h"
 
 int Programa() {
   AnoActual = static_cast<int16_t>(pc::today().year % 100);
