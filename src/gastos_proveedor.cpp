@@ -3,11 +3,11 @@
 #include "caja.h"
 #include "campo.h"
 #include "config.h"
+#include "cp437.h"
 #include "error.h"
 #include "formato.h"
 #include "gastos.h"
 #include "gastos_interno.h"
-#include "pc.h"
 #include "tabla.h"
 
 using gastos_interno::TotalCompra;
