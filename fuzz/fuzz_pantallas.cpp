@@ -13,11 +13,18 @@
 #include <string>
 #include <vector>
 
+#include "ano.h"
 #include "backend.h"
+#include "bdatos.h"
+#include "caja.h"
 #include "debug.h"
+#include "gastos.h"
 #include "libro.h"
+#include "libros.h"
+#include "precios.h"
+#include "raton.h"
 #include "script.h"
-#include "torvenia.h"
+#include "socios.h"
 
 namespace {
 

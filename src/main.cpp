@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "programa.h"
 #include "terminal.h"
-#include "torvenia.h"
 
 #ifndef TORVENIA_VERSION
 #define TORVENIA_VERSION "unknown"

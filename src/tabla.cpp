@@ -1,15 +1,19 @@
 // The record table screen shared by the books.
 #include "tabla.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-// The books' record file objects, constructed in this order.
-BDatos BCompras;
-BDatos BSocios;
-BDatos BPrecios;
+#include "bdatos.h"
+#include "botones.h"
+#include "caja.h"
+#include "campo.h"
+#include "config.h"
+#include "error.h"
+#include "formato.h"
+#include "pc.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "torvenia.h"
-
+class BDatos;
+struct Boton_Texto;
 struct Tabla;
 
 // What the common model needs to know about one book's screen.

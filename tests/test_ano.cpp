@@ -7,8 +7,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "ano.h"
+#include "bdatos.h"
+#include "caja.h"
+#include "libros.h"
+#include "raton.h"
 #include "support.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 namespace script = pc::script;

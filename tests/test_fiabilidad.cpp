@@ -21,9 +21,14 @@
 #include <vector>
 
 #include "../fuzz/libro.h"
+#include "ano.h"
+#include "gastos.h"
+#include "libros.h"
+#include "precios.h"
+#include "raton.h"
 #include "script.h"
+#include "socios.h"
 #include "support.h"
-#include "torvenia.h"
 
 namespace {
 

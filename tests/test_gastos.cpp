@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "gastos.h"
+#include "libros.h"
+#include "programa.h"
 #include "support.h"
 #include "test_gastos_fichero.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 using namespace gastos_test;
@@ -237,7 +239,7 @@ TEST_F(Gastos, EditingADamagedArticleOffersWhatTheCellShows) {
 TEST_F(Gastos, ThirdMenuEntryOpensTheWorkingYearsBook) {
   script::start(pc::Date{2031, 5, 1});
   script::key(pc::key::kEnter);  // the working year as the date gives it
-  script::key('s');  // closes the new-year notice and reaches the menu
+  script::key('s');              // closes the new-year notice and reaches the menu
   script::alt('M');
   script::key('a');
   EXPECT_EQ(Programa(), 0);

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "ano.h"
 #include "backend.h"
+#include "gastos.h"
+#include "libros.h"
+#include "raton.h"
 #include "support.h"
-#include "torvenia.h"
 
 namespace gastos_test {
 

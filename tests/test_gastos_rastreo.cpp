@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "gastos.h"
+#include "libros.h"
 #include "support.h"
 #include "test_gastos_fichero.h"
-#include "torvenia.h"
+#include "texto.h"
 
 using namespace testing_support;
 using namespace gastos_test;

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "bdatos.h"
+#include "libros.h"
 #include "support.h"
-#include "torvenia.h"
 
 extern char** environ;
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "bdatos.h"
+#include "libros.h"
 #include "support.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include "error.h"
 #include "support.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 

@@ -5,8 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "campo.h"
+#include "config.h"
+#include "formato.h"
 #include "support.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 namespace script = pc::script;

@@ -5,8 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "caja.h"
+#include "campo.h"
+#include "config.h"
+#include "raton.h"
 #include "support.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 namespace script = pc::script;

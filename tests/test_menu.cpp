@@ -1,9 +1,13 @@
 // The button bar and the main menu, driven through the scripted back-end.
 #include <cstring>
 
+#include "ano.h"
 #include "backend.h"
+#include "botones.h"
+#include "menu.h"
+#include "programa.h"
+#include "raton.h"
 #include "support.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 namespace script = pc::script;

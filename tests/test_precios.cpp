@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "ano.h"
+#include "bdatos.h"
+#include "caja.h"
+#include "libros.h"
+#include "precios.h"
+#include "raton.h"
 #include "support.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 namespace script = pc::script;

@@ -4,8 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "bdatos.h"
+#include "libros.h"
 #include "support.h"
-#include "torvenia.h"
 
 namespace precios_test {
 

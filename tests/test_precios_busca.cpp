@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "caja.h"
+#include "libros.h"
+#include "precios.h"
+#include "raton.h"
 #include "support.h"
 #include "test_precios.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 namespace script = pc::script;

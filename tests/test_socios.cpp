@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "ano.h"
+#include "caja.h"
+#include "libros.h"
+#include "menu.h"
+#include "socios.h"
 #include "support.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 using namespace socios_test;

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "ano.h"
+#include "config.h"
+#include "libros.h"
+#include "raton.h"
+#include "socios.h"
 #include "support.h"
-#include "torvenia.h"
 
 namespace socios_test {
 

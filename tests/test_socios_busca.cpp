@@ -4,9 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "caja.h"
+#include "config.h"
+#include "libros.h"
+#include "socios.h"
 #include "support.h"
 #include "test_socios.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 using namespace socios_test;

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "bdatos_io.h"
+#include "gastos.h"
+#include "libros.h"
 #include "support.h"
 #include "tabla.h"
 #include "test_gastos_fichero.h"
-#include "torvenia.h"
 
 using namespace testing_support;
 using namespace gastos_test;

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include "error.h"
 #include "pc.h"
 #include "terminal.h"
 #include "terminal_screen.h"
-#include "torvenia.h"
 
 namespace {
 

@@ -1,28 +1,31 @@
-// The internal expenses and the fatal error report.
+// The internal expenses' screen: the expenses table on the common model, its
+// frame, its cells and their editor.
+#include "gastos.h"
+
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "ano.h"
+#include "botones.h"
+#include "campo.h"
+#include "config.h"
+#include "gastos_interno.h"
+#include "pc.h"
 #include "tabla.h"
-#include "torvenia.h"
 
-// Reports a failed record file operation where the cursor stands and ends
-// the program with the code as its status. The normal exit path runs the
-// global objects' destructors, which close every record file still open.
-void Error(int code) {
-  static const char* const kSegunda[] = {
-      "\n Error incocumentado ", "\n Error abriendo ",    "\n Error insertando ",
-      "\n Error leyendo ",       "\n Error escribiendo ", "\n Error borrando ",
-  };
-  pc::cprintf("\nSe produjo un codigo de error %d, subcodigo no disponible \n\r", code);
-  if (code >= 0 && code <= 5) pc::cputs(kSegunda[code]);
-  std::exit(code);
+BDatos BCompras;
+INFO_PRECIOS SCompras;
+
+using gastos_interno::TotalCompra;
+
+namespace gastos_interno {
+
+int32_t TotalCompra(const INFO_PRECIOS& r) {
+  return static_cast<int32_t>(static_cast<uint32_t>(r.Precio) *
+                              static_cast<uint32_t>(static_cast<int32_t>(r.Cantidades)));
 }
 
-// ------------------------------------------------------ internal expenses
-
-INFO_PRECIOS SCompras;
-int OrdenGestionInterna = 0;
+}  // namespace gastos_interno
 
 namespace {
 
@@ -53,12 +56,6 @@ void LineaMarco(int y, char izq, char cruce, char der, char relleno) {
 }
 
 void FilaVaciaCompras(int fila) { LineaMarco(fila + kFilaPrimera, '\xB3', '\xB3', '\xB3', ' '); }
-
-// Precio x Cantidades, as a 32-bit product.
-int32_t TotalCompra(const INFO_PRECIOS& r) {
-  return static_cast<int32_t>(static_cast<uint32_t>(r.Precio) *
-                              static_cast<uint32_t>(static_cast<int32_t>(r.Cantidades)));
-}
 
 void NuevoCompras(void* r) { ComprasNuevoRegistro(static_cast<INFO_PRECIOS*>(r)); }
 
@@ -224,76 +221,4 @@ void GastosInternos() {
   Tabla t{&kLibroCompras};
   TablaEntrada(t, fichero);
   TablaBucle(t, bt, 6);
-}
-
-// ------------------------------------------------ supplier tracking, sort
-
-void RastreaFicheroGastosi() {
-  Optar(3, "Rastreo de gastos", "Introduzca el nº de"_cp, "proveedor, a rastrear.", "",
-        "Nº Proveedor:             "_cp, nullptr);
-  char s[5] = "";
-  if (InputCadenaG(s, 1, 4, Config.TxtBgN, Config.TxtFgN, 46, 12, 4, 12) >= 256) {
-    Optar(3, nullptr);
-    return;
-  }
-  const long proveedor = TablaValor(s);
-  Optar(3, nullptr);
-
-  Optar(3, "Realizando rastreo...", "Esto puede tardar unos", "minutos, por favor, epere...",
-        nullptr);
-  const int32_t actual = BCompras.RegActual();
-  int32_t total[12] = {};
-  const int32_t cuenta = BCompras.Registros();
-  for (int32_t i = 0; i < cuenta; ++i) {
-    BCompras.LeeReg(&SCompras, i);
-    const int mes = SCompras.Fecha.da_mon;
-    if (SCompras.Proveedor == proveedor && mes >= 1 && mes <= 12)
-      total[mes - 1] = static_cast<int32_t>(static_cast<uint32_t>(total[mes - 1]) +
-                                            static_cast<uint32_t>(TotalCompra(SCompras)));
-  }
-
-  char lineas[6][81];
-  LineasMeses(total, lineas);
-  Optar(3, nullptr);
-  Optar(0, "Rastreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
-        nullptr);
-  VaciaTeclado();
-  if (BCompras.LeeReg(&SCompras, actual)) Error(3);
-}
-
-void OrdenarGastosi() {
-  Boton_Texto bt[4] = {};
-  const char* const kTexto[4] = {" &Fecha de compra   ", " &Nombre de Articulo",
-                                 " &Proveedor del Art ", " &Cancelar operacion"};
-  for (int i = 0; i < 4; ++i) {
-    bt[i].x = 32;
-    bt[i].y = static_cast<char>(9 + 2 * i);
-    std::strcpy(bt[i].Texto, kTexto[i]);
-  }
-  Optar(3, "Elija orden a seguir", nullptr);
-  const int r = EligeOrden(bt);
-  if (r >= 1 && r <= 3) {
-    OrdenGestionInterna = r;
-    BCompras.SortReg(ComparaRegistros);
-  }
-  Optar(3, nullptr);
-}
-
-int ComparaRegistros(const void* A, const void* B) {
-  const auto* a = static_cast<const INFO_PRECIOS*>(A);
-  const auto* b = static_cast<const INFO_PRECIOS*>(B);
-  switch (OrdenGestionInterna) {
-    case 1:
-      if (a->Fecha.da_year != b->Fecha.da_year) return a->Fecha.da_year < b->Fecha.da_year ? -1 : 1;
-      if (a->Fecha.da_mon != b->Fecha.da_mon) return a->Fecha.da_mon < b->Fecha.da_mon ? -1 : 1;
-      if (a->Fecha.da_day != b->Fecha.da_day) return a->Fecha.da_day < b->Fecha.da_day ? -1 : 1;
-      return 0;
-    case 2:
-      return ComparaTexto(a->Articulo, b->Articulo, sizeof a->Articulo);
-    case 3:
-      if (a->Proveedor != b->Proveedor) return a->Proveedor < b->Proveedor ? -1 : 1;
-      return 0;
-    default:
-      return -1;
-  }
 }

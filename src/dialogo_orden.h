@@ -1,0 +1,9 @@
+// The sort-order dialog of the books (dialogo_orden.cpp).
+#pragma once
+
+struct Boton_Texto;
+
+// Runs a sort-order dialog of four buttons until one is chosen: by the mouse,
+// by its key, by the digits 1 to 4, by its red letter typed plain, or (for
+// the fourth) by Escape. Returns 1 to 4.
+int EligeOrden(Boton_Texto* bt);
