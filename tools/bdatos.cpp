@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "libro.h"
 #include "cp437.h"
-#include "nombres.h"
+#include "lector.h"
 #include "libros.h"
 
 #ifndef TORVENIA_VERSION
@@ -25,6 +24,18 @@
 #endif
 
 namespace {
+
+using libro::AbreLectura;
+using libro::AnoDelNombre;
+using libro::Cierra;
+using libro::Examen;
+using libro::Examina;
+using libro::Fallo;
+using libro::Fichero;
+using libro::LeeRegistro;
+using libro::Libro;
+using libro::NombreLibro;
+using libro::QueLibro;
 
 // Exit statuses.
 constexpr int kBien = 0;    // done; the file is sound
@@ -84,10 +95,9 @@ int Info(const std::string& fichero) {
   if (!f.cabecera) {
     Queja(fichero + ": " + std::to_string(f.longitud) +
           " bytes, too short for the header of a record file");
-    Cierra(&f);
     return kUso;
   }
-  const Header& h = f.cab;
+  const libro::Cabecera& h = f.cab;
   const Libro libro = QueLibro(h.SizeReg);
   std::printf("file          %s\n", f.nombre.c_str());
   std::printf("book          %s", NombreLibro(libro));
@@ -96,21 +106,18 @@ int Info(const std::string& fichero) {
     std::printf(", working year %02d", ano);
   std::printf("\n");
   std::string firma;
-  for (int i = 0; i < 12; ++i) firma += (h.NBD[i] >= 0x20 && h.NBD[i] < 0x7F) ? h.NBD[i] : '?';
+  for (int i = 0; i < 12; ++i)
+    firma += (h.firma[i] >= 0x20 && h.firma[i] < 0x7F) ? static_cast<char>(h.firma[i]) : '?';
   std::printf("signature     %s\n", firma.c_str());
-  std::printf("version       %d.%d\n", static_cast<unsigned char>(h.VerHi),
-              static_cast<unsigned char>(h.VerLow));
+  std::printf("version       %d.%d\n", h.version, h.revision);
   std::printf("record size   %" PRId32 " bytes\n", h.SizeReg);
   std::printf("records       %" PRId32 " live, %" PRId64 " free, %" PRId32 " slots\n", h.NRegistros,
               int64_t{h.NRegTotal} - h.NRegistros, h.NRegTotal);
   std::printf("length        %" PRId64 " bytes\n", f.longitud);
-  if (h.MyHeader.ProgName[0]) {
-    std::string prog(h.MyHeader.ProgName, strnlen(h.MyHeader.ProgName, 15));
-    std::printf("owner         %s %d.%d\n", prog.c_str(),
-                static_cast<unsigned char>(h.MyHeader.VerHi),
-                static_cast<unsigned char>(h.MyHeader.VerLow));
+  if (h.programa[0]) {
+    std::string prog(h.programa, strnlen(h.programa, sizeof h.programa));
+    std::printf("owner         %s %d.%d\n", prog.c_str(), h.version_programa, h.revision_programa);
   }
-  Cierra(&f);
   return Salida(kBien);
 }
 
@@ -123,8 +130,8 @@ int Check(const std::string& fichero) {
     Queja(error);
     return kUso;
   }
-  std::vector<std::string> fallos;
-  const bool leido = Examina(f, &fallos, &error);
+  Examen x;
+  const bool leido = Examina(f, &x, &error);
   Cierra(&f);
   if (!leido) {
     Queja(fichero + ": " + error);
@@ -135,13 +142,13 @@ int Check(const std::string& fichero) {
         "%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
         "opening the book (or bdatos compact) finishes or undoes it\n",
         f.nombre.c_str(), f.nombre.c_str());
-  if (fallos.empty()) {
+  if (x.fallos.empty()) {
     std::printf("%s: sound: %" PRId32 " records in %" PRId32 " slots (%s)\n", f.nombre.c_str(),
                 f.cab.NRegistros, f.cab.NRegTotal, NombreLibro(QueLibro(f.cab.SizeReg)));
     return Salida(kBien);
   }
   std::printf("%s: damaged:\n", f.nombre.c_str());
-  for (const std::string& s : fallos) std::printf("  %s\n", s.c_str());
+  for (const Fallo& s : x.fallos) std::printf("  %s\n", s.texto.c_str());
   return Salida(kDanado);
 }
 
@@ -241,26 +248,22 @@ int Export(const std::string& fichero, bool compras) {
     Queja(error);
     return kUso;
   }
-  std::vector<std::string> fallos;
-  if (!Examina(f, &fallos, &error)) {
+  Examen x;
+  if (!Examina(f, &x, &error)) {
     Queja(fichero + ": " + error);
-    Cierra(&f);
     return kUso;
   }
-  if (!fallos.empty()) {
+  if (!x.fallos.empty()) {
     Queja(fichero + ": the file is damaged; bdatos check " + fichero + " tells how");
-    Cierra(&f);
     return kDanado;
   }
   const Libro libro = QueLibro(f.cab.SizeReg);
   if (libro == Libro::kDesconocido) {
     Queja(fichero + ": record size " + std::to_string(f.cab.SizeReg) +
           " is none of the books' (1516 members, 69 price list, 38 expenses)");
-    Cierra(&f);
     return kDanado;
   }
   if (compras && libro != Libro::kSocios) {
-    Cierra(&f);
     return UsoMal(fichero + ": --compras needs a members register, this is the " +
                   NombreLibro(libro));
   }
@@ -297,7 +300,6 @@ int Export(const std::string& fichero, bool compras) {
   for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
     if (!LeeRegistro(f, k, buf.data())) {
       Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
-      Cierra(&f);
       return kUso;
     }
     if (libro == Libro::kSocios) {
@@ -327,7 +329,6 @@ int Export(const std::string& fichero, bool compras) {
     }
     csv.Fin();
   }
-  Cierra(&f);
   return Salida(kBien);
 }
 
@@ -359,16 +360,16 @@ int Sano(const std::string& nombre) {
     Queja(error);
     return kUso;
   }
-  std::vector<std::string> fallos;
-  const bool leido = Examina(f, &fallos, &error);
+  Examen x;
+  const bool leido = Examina(f, &x, &error);
   Cierra(&f);
   if (!leido) {
     Queja(nombre + ": " + error);
     return kUso;
   }
-  if (fallos.empty()) return kBien;
+  if (x.fallos.empty()) return kBien;
   Queja(nombre + ": the file is damaged:");
-  for (const std::string& s : fallos) std::fprintf(stderr, "  %s\n", s.c_str());
+  for (const Fallo& s : x.fallos) std::fprintf(stderr, "  %s\n", s.texto.c_str());
   return kDanado;
 }
 
@@ -421,10 +422,10 @@ int Compact(const std::string& fichero) {
     Queja(f.nombre + ": the file is not sound after the compaction");
     return kUso;
   }
-  const int64_t slot = int64_t{f.cab.SizeReg} + 5;
   std::printf("%s: compacted: %" PRId32 " records; %" PRId32 " slots down to %" PRId32 "; %" PRId64
               " bytes down to %" PRId64 "\n",
-              f.nombre.c_str(), vivos, antes, vivos, 245 + antes * slot, 245 + vivos * slot);
+              f.nombre.c_str(), vivos, antes, vivos, libro::PosSlot(f.cab.SizeReg, antes),
+              libro::PosSlot(f.cab.SizeReg, vivos));
   return Salida(kBien);
 }
 
