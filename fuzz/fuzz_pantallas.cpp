@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "backend.h"
+#include "construye.h"
 #include "debug.h"
-#include "libro.h"
+#include "lector.h"
 #include "script.h"
 #include "torvenia.h"
 

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/libro.h"
 #include "backend.h"
+#include "construye.h"
+#include "lector.h"
 #include "script.h"
 #include "support.h"
 #include "torvenia.h"

@@ -20,7 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/libro.h"
+#include "construye.h"
+#include "lector.h"
 #include "script.h"
 #include "support.h"
 #include "torvenia.h"
