@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -36,6 +37,22 @@ using libro::LeeRegistro;
 using libro::Libro;
 using libro::NombreLibro;
 using libro::QueLibro;
+
+// The reader and the record file library, which compacts, agree on the
+// format.
+static_assert(sizeof(Header) == libro::kCabecera && sizeof(BTree) == libro::kEntrada);
+static_assert(offsetof(Header, Eof_Code) == libro::kPosFin &&
+              offsetof(Header, VerHi) == libro::kPosVersion &&
+              offsetof(Header, VerLow) == libro::kPosRevision);
+static_assert(offsetof(Header, MyHeader) + offsetof(YourHeader, ProgName) == libro::kPosPrograma &&
+              offsetof(Header, MyHeader) + offsetof(YourHeader, VerHi) ==
+                  libro::kPosVersionPrograma &&
+              offsetof(Header, MyHeader) + offsetof(YourHeader, VerLow) ==
+                  libro::kPosRevisionPrograma &&
+              offsetof(Header, MyHeader) + offsetof(YourHeader, Other) == libro::kPosOtros);
+static_assert(offsetof(Header, NRegistros) == libro::kPosRegistros &&
+              offsetof(Header, NRegTotal) == libro::kPosTotal &&
+              offsetof(Header, SizeReg) == libro::kPosTamano);
 
 // Exit statuses.
 constexpr int kBien = 0;    // done; the file is sound
@@ -126,7 +143,7 @@ int Info(const std::string& fichero) {
     std::printf(", working year %02d", ano);
   std::printf("\n");
   std::string firma;
-  for (int i = 0; i < 12; ++i)
+  for (int i = 0; i + 1 < libro::kLargoFirma; ++i)
     firma += (h.firma[i] >= 0x20 && h.firma[i] < 0x7F) ? static_cast<char>(h.firma[i]) : '?';
   std::printf("signature     %s\n", firma.c_str());
   std::printf("version       %d.%d\n", h.version, h.revision);
