@@ -17,7 +17,8 @@
 
 #include "bdatos.h"
 #include "bdatos_io.h"
-#include "libro.h"
+#include "construye.h"
+#include "lector.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ struct Modelo {
   bool conocido = false;  // the file was sound and the model follows it
   std::vector<Registro> regs;
   int32_t T = 0;
-  uint8_t otros[200] = {};
+  uint8_t otros[libro::kLargoOtros] = {};
 };
 
 // Reads the file; when it is sound, the model takes its records.
@@ -154,7 +155,7 @@ bool Sincroniza(Modelo& m, int32_t S) {
   m.regs.clear();
   for (int32_t n = 0; n < e.N; ++n) m.regs.emplace_back(e.Registro(f, n), e.Registro(f, n) + S);
   m.T = e.T;
-  std::memcpy(m.otros, &f[33], sizeof m.otros);
+  std::memcpy(m.otros, &f[libro::kPosOtros], sizeof m.otros);
   return true;
 }
 
@@ -167,7 +168,7 @@ void Coteja(const Modelo& m, BDatos& bd, int32_t S) {
   COMPRUEBA(e.T == m.T);
   COMPRUEBA(bd.Registros() == e.N);
   COMPRUEBA(bd.NRegTotal() == e.T);
-  COMPRUEBA(std::memcmp(&f[33], m.otros, sizeof m.otros) == 0);
+  COMPRUEBA(std::memcmp(&f[libro::kPosOtros], m.otros, sizeof m.otros) == 0);
   for (int32_t n = 0; n < e.N; ++n)
     COMPRUEBA(std::memcmp(e.Registro(f, n), m.regs[static_cast<size_t>(n)].data(),
                           static_cast<size_t>(S)) == 0);
@@ -349,9 +350,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
       case 8: {  // SalvaDatosUsuario
-        uint8_t otros[200];
+        uint8_t otros[libro::kLargoOtros];
         const uint8_t b = in.Byte();
-        for (int i = 0; i < 200; ++i) otros[i] = static_cast<uint8_t>(b + i);
+        for (int i = 0; i < libro::kLargoOtros; ++i) otros[i] = static_cast<uint8_t>(b + i);
         bd.SalvaDatosUsuario(otros);
         if (conocido && !g_golpe) std::memcpy(m.otros, otros, sizeof otros);
         break;

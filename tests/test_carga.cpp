@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "../fuzz/libro.h"
 #include "ano.h"
 #include "backend.h"
+#include "construye.h"
 #include "gastos.h"
+#include "lector.h"
 #include "libros.h"
 #include "precios.h"
 #include "raton.h"

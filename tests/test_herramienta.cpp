@@ -550,6 +550,25 @@ TEST_F(Herramienta, JournalLeftBesideABookIsToldByCheckAndReplayedByCompact) {
   EXPECT_NE(d.out.find("2 records in 2 slots"), std::string::npos) << d.out;
 }
 
+// A book's name one byte short of the longest a name may be: its journal's
+// name would be too long, so no journal can stand beside it.
+TEST_F(Herramienta, BookWhoseJournalNameIsTooLongIsCheckedSoundAndCompactRefusesIt) {
+  ListaDesordenada();
+  const long maximo = ::pathconf(".", _PC_NAME_MAX);
+  ASSERT_GT(maximo, 4);
+  const std::string largo(static_cast<size_t>(maximo) - 3, 'L');
+  std::filesystem::rename("Articulo.dbf", largo);
+  const Bytes antes = ReadFile(largo);
+  const Salida c = Bdatos({"check", largo});
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.out, largo + ": sound: 3 records in 4 slots (price list)\n");
+  // The record file library cannot keep a journal for it.
+  const Salida k = Bdatos({"compact", largo});
+  EXPECT_EQ(k.status, 2) << k.err;
+  EXPECT_NE(k.err.find(largo + ": "), std::string::npos) << k.err;
+  EXPECT_EQ(ReadFile(largo), antes);
+}
+
 TEST_F(Herramienta, CompactOfAFileWithoutFreeSlotsChangesNothing) {
   Libro<INFO_ARTICULOS>("Articulo.dbf", {Art("Pan", 1, "", 1)});
   const Bytes antes = ReadFile("Articulo.dbf");

@@ -4,20 +4,20 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "libro.h"
 #include "cp437.h"
-#include "nombres.h"
+#include "lector.h"
 #include "libros.h"
 
 #ifndef TORVENIA_VERSION
@@ -25,6 +25,34 @@
 #endif
 
 namespace {
+
+using libro::AbreLectura;
+using libro::AnoDelNombre;
+using libro::Cierra;
+using libro::Examen;
+using libro::Examina;
+using libro::Fallo;
+using libro::Fichero;
+using libro::LeeRegistro;
+using libro::Libro;
+using libro::NombreLibro;
+using libro::QueLibro;
+
+// The reader and the record file library, which compacts, agree on the
+// format.
+static_assert(sizeof(Header) == libro::kCabecera && sizeof(BTree) == libro::kEntrada);
+static_assert(offsetof(Header, Eof_Code) == libro::kPosFin &&
+              offsetof(Header, VerHi) == libro::kPosVersion &&
+              offsetof(Header, VerLow) == libro::kPosRevision);
+static_assert(offsetof(Header, MyHeader) + offsetof(YourHeader, ProgName) == libro::kPosPrograma &&
+              offsetof(Header, MyHeader) + offsetof(YourHeader, VerHi) ==
+                  libro::kPosVersionPrograma &&
+              offsetof(Header, MyHeader) + offsetof(YourHeader, VerLow) ==
+                  libro::kPosRevisionPrograma &&
+              offsetof(Header, MyHeader) + offsetof(YourHeader, Other) == libro::kPosOtros);
+static_assert(offsetof(Header, NRegistros) == libro::kPosRegistros &&
+              offsetof(Header, NRegTotal) == libro::kPosTotal &&
+              offsetof(Header, SizeReg) == libro::kPosTamano);
 
 // Exit statuses.
 constexpr int kBien = 0;    // done; the file is sound
@@ -72,6 +100,25 @@ int Salida(int status) {
   return status;
 }
 
+// Closes a file the command has read; false, told, when the system fails to.
+bool CierraLectura(Fichero* f, const std::string& fichero) {
+  if (Cierra(f)) return true;
+  Queja(fichero + ": cannot close: " + std::strerror(errno));
+  return false;
+}
+
+// Whether a journal (<book>.jrn) stands beside the book; false, told, when
+// that cannot be found out. A book whose journal's name would be too long
+// has none.
+bool BuscaDiario(const std::string& nombre, bool* hay) {
+  const std::string diario = nombre + ".jrn";
+  struct stat st;
+  *hay = ::stat(diario.c_str(), &st) == 0;
+  if (*hay || errno == ENOENT || errno == ENAMETOOLONG) return true;
+  Queja(diario + ": " + std::strerror(errno));
+  return false;
+}
+
 // ------------------------------------------------------------------ info
 
 int Info(const std::string& fichero) {
@@ -84,10 +131,10 @@ int Info(const std::string& fichero) {
   if (!f.cabecera) {
     Queja(fichero + ": " + std::to_string(f.longitud) +
           " bytes, too short for the header of a record file");
-    Cierra(&f);
     return kUso;
   }
-  const Header& h = f.cab;
+  if (!CierraLectura(&f, fichero)) return kUso;
+  const libro::Cabecera& h = f.cab;
   const Libro libro = QueLibro(h.SizeReg);
   std::printf("file          %s\n", f.nombre.c_str());
   std::printf("book          %s", NombreLibro(libro));
@@ -96,21 +143,18 @@ int Info(const std::string& fichero) {
     std::printf(", working year %02d", ano);
   std::printf("\n");
   std::string firma;
-  for (int i = 0; i < 12; ++i) firma += (h.NBD[i] >= 0x20 && h.NBD[i] < 0x7F) ? h.NBD[i] : '?';
+  for (int i = 0; i + 1 < libro::kLargoFirma; ++i)
+    firma += (h.firma[i] >= 0x20 && h.firma[i] < 0x7F) ? static_cast<char>(h.firma[i]) : '?';
   std::printf("signature     %s\n", firma.c_str());
-  std::printf("version       %d.%d\n", static_cast<unsigned char>(h.VerHi),
-              static_cast<unsigned char>(h.VerLow));
+  std::printf("version       %d.%d\n", h.version, h.revision);
   std::printf("record size   %" PRId32 " bytes\n", h.SizeReg);
   std::printf("records       %" PRId32 " live, %" PRId64 " free, %" PRId32 " slots\n", h.NRegistros,
               int64_t{h.NRegTotal} - h.NRegistros, h.NRegTotal);
   std::printf("length        %" PRId64 " bytes\n", f.longitud);
-  if (h.MyHeader.ProgName[0]) {
-    std::string prog(h.MyHeader.ProgName, strnlen(h.MyHeader.ProgName, 15));
-    std::printf("owner         %s %d.%d\n", prog.c_str(),
-                static_cast<unsigned char>(h.MyHeader.VerHi),
-                static_cast<unsigned char>(h.MyHeader.VerLow));
+  if (h.programa[0]) {
+    std::string prog(h.programa, strnlen(h.programa, sizeof h.programa));
+    std::printf("owner         %s %d.%d\n", prog.c_str(), h.version_programa, h.revision_programa);
   }
-  Cierra(&f);
   return Salida(kBien);
 }
 
@@ -123,25 +167,25 @@ int Check(const std::string& fichero) {
     Queja(error);
     return kUso;
   }
-  std::vector<std::string> fallos;
-  const bool leido = Examina(f, &fallos, &error);
-  Cierra(&f);
-  if (!leido) {
+  Examen x;
+  if (!Examina(f, &x, &error)) {
     Queja(fichero + ": " + error);
     return kUso;
   }
-  if (std::filesystem::exists(f.nombre + ".jrn"))
+  bool diario;
+  if (!CierraLectura(&f, fichero) || !BuscaDiario(f.nombre, &diario)) return kUso;
+  if (diario)
     std::printf(
         "%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
         "opening the book (or bdatos compact) finishes or undoes it\n",
         f.nombre.c_str(), f.nombre.c_str());
-  if (fallos.empty()) {
+  if (x.fallos.empty()) {
     std::printf("%s: sound: %" PRId32 " records in %" PRId32 " slots (%s)\n", f.nombre.c_str(),
                 f.cab.NRegistros, f.cab.NRegTotal, NombreLibro(QueLibro(f.cab.SizeReg)));
     return Salida(kBien);
   }
   std::printf("%s: damaged:\n", f.nombre.c_str());
-  for (const std::string& s : fallos) std::printf("  %s\n", s.c_str());
+  for (const Fallo& s : x.fallos) std::printf("  %s\n", s.texto.c_str());
   return Salida(kDanado);
 }
 
@@ -188,11 +232,13 @@ class Csv {
     return *this;
   }
   Csv& operator<<(int64_t v) { return *this << std::to_string(v); }
-  void Fin() {
+  // False when the row cannot be written.
+  bool Fin() {
     fila_ += "\r\n";
-    std::fwrite(fila_.data(), 1, fila_.size(), stdout);
+    const bool escrita = std::fwrite(fila_.data(), 1, fila_.size(), stdout) == fila_.size();
     fila_.clear();
     campos_ = 0;
+    return escrita;
   }
 
  private:
@@ -200,24 +246,31 @@ class Csv {
   int campos_ = 0;
 };
 
-// The full year of a file's two-digit year: up to ten years after the
-// current one it is this century, older it is the last one. In 2026:
-// 00..36 are 2000..2036, 37..99 are 1937..1999.
-int AnoCompleto(int aa) {
+// The current year's last two digits; false, told, when the clock cannot
+// be read.
+bool AnoActual(int* ahora) {
   const std::time_t t = std::time(nullptr);
   std::tm tm{};
-  localtime_r(&t, &tm);
-  const int ahora = (tm.tm_year + 1900) % 100;
-  return aa <= ahora + 10 ? 2000 + aa : 1900 + aa;
+  if (t == static_cast<std::time_t>(-1) || !localtime_r(&t, &tm)) {
+    Queja(std::string("cannot read the clock: ") + std::strerror(errno));
+    return false;
+  }
+  *ahora = (tm.tm_year + 1900) % 100;
+  return true;
 }
+
+// The full year of a file's two-digit year: up to ten years after the
+// current one (`ahora`) it is this century, older it is the last one. In
+// 2026: 00..36 are 2000..2036, 37..99 are 1937..1999.
+int AnoCompleto(int aa, int ahora) { return aa <= ahora + 10 ? 2000 + aa : 1900 + aa; }
 
 bool DiaMesValidos(int dia, int mes) { return dia >= 1 && dia <= 31 && mes >= 1 && mes <= 12; }
 
 // An expense date, ISO 8601; empty when the day, month or year is not one.
-std::string FechaGasto(const date& d) {
+std::string FechaGasto(const date& d, int ahora) {
   if (!DiaMesValidos(d.da_day, d.da_mon) || d.da_year < 0 || d.da_year > 99) return "";
   char b[32];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", AnoCompleto(d.da_year), d.da_mon, d.da_day);
+  std::snprintf(b, sizeof b, "%04d-%02d-%02d", AnoCompleto(d.da_year, ahora), d.da_mon, d.da_day);
   return b;
 }
 
@@ -241,29 +294,27 @@ int Export(const std::string& fichero, bool compras) {
     Queja(error);
     return kUso;
   }
-  std::vector<std::string> fallos;
-  if (!Examina(f, &fallos, &error)) {
+  Examen x;
+  if (!Examina(f, &x, &error)) {
     Queja(fichero + ": " + error);
-    Cierra(&f);
     return kUso;
   }
-  if (!fallos.empty()) {
+  if (!x.fallos.empty()) {
     Queja(fichero + ": the file is damaged; bdatos check " + fichero + " tells how");
-    Cierra(&f);
     return kDanado;
   }
   const Libro libro = QueLibro(f.cab.SizeReg);
   if (libro == Libro::kDesconocido) {
     Queja(fichero + ": record size " + std::to_string(f.cab.SizeReg) +
           " is none of the books' (1516 members, 69 price list, 38 expenses)");
-    Cierra(&f);
     return kDanado;
   }
   if (compras && libro != Libro::kSocios) {
-    Cierra(&f);
     return UsoMal(fichero + ": --compras needs a members register, this is the " +
                   NombreLibro(libro));
   }
+  int ahora = 0;
+  if (libro == Libro::kGastos && !AnoActual(&ahora)) return kUso;
 
   Csv csv;
   if (libro == Libro::kSocios && compras)
@@ -291,13 +342,12 @@ int Export(const std::string& fichero, bool compras) {
         << "Precio"
         << "Cantidades"
         << "Total";
-  csv.Fin();
+  if (!csv.Fin()) return Salida(kUso);
 
   std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
   for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
     if (!LeeRegistro(f, k, buf.data())) {
       Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
-      Cierra(&f);
       return kUso;
     }
     if (libro == Libro::kSocios) {
@@ -307,7 +357,7 @@ int Export(const std::string& fichero, bool compras) {
       if (compras) {
         for (int i = 0; i < n; ++i) {
           csv << s.NSocio << FechaCompra(s.CSocios[i]) << s.CSocios[i].Cantidad;
-          csv.Fin();
+          if (!csv.Fin()) return Salida(kUso);
         }
         continue;
       }
@@ -322,13 +372,13 @@ int Export(const std::string& fichero, bool compras) {
     } else {
       INFO_PRECIOS g;
       std::memcpy(&g, buf.data(), sizeof g);
-      csv << FechaGasto(g.Fecha) << Texto(g.Articulo) << g.Proveedor << g.Precio << g.Cantidades
-          << int64_t{g.Precio} * g.Cantidades;
+      csv << FechaGasto(g.Fecha, ahora) << Texto(g.Articulo) << g.Proveedor << g.Precio
+          << g.Cantidades << int64_t{g.Precio} * g.Cantidades;
     }
-    csv.Fin();
+    if (!csv.Fin()) return Salida(kUso);
   }
-  Cierra(&f);
-  return Salida(kBien);
+  const bool cerrado = CierraLectura(&f, fichero);
+  return Salida(cerrado ? kBien : kUso);
 }
 
 // --------------------------------------------------------------- compact
@@ -342,7 +392,10 @@ int PorQueNoAbre(const std::string& nombre, const BDatos& b) {
     return kUso;
   }
   const bool ocupado = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
+  if (::close(fd) != 0) {
+    Queja(nombre + ": cannot close: " + std::strerror(errno));
+    return kUso;
+  }
   if (ocupado) {
     Queja(nombre + ": another program has the file open; close it there first");
     return kDanado;
@@ -359,17 +412,26 @@ int Sano(const std::string& nombre) {
     Queja(error);
     return kUso;
   }
-  std::vector<std::string> fallos;
-  const bool leido = Examina(f, &fallos, &error);
-  Cierra(&f);
-  if (!leido) {
+  Examen x;
+  if (!Examina(f, &x, &error)) {
     Queja(nombre + ": " + error);
     return kUso;
   }
-  if (fallos.empty()) return kBien;
+  if (!CierraLectura(&f, nombre)) return kUso;
+  if (x.fallos.empty()) return kBien;
   Queja(nombre + ": the file is damaged:");
-  for (const std::string& s : fallos) std::fprintf(stderr, "  %s\n", s.c_str());
+  for (const Fallo& s : x.fallos) std::fprintf(stderr, "  %s\n", s.texto.c_str());
   return kDanado;
+}
+
+// Closes the book b has open; `status`, or kUso, told, when its changes
+// could not be written to disk.
+int CierraLibro(BDatos& b, const std::string& nombre, int status) {
+  b.lError = 0;
+  b.CerrarReg();
+  if (b.lError == 0) return status;
+  Queja(nombre + ": the file could not be written to disk: " + b.cError);
+  return kUso;
 }
 
 int Compact(const std::string& fichero) {
@@ -379,12 +441,13 @@ int Compact(const std::string& fichero) {
     Queja(error);
     return kUso;
   }
-  Cierra(&f);
-  if (std::filesystem::exists(f.nombre + ".jrn")) {
+  bool diario;
+  if (!CierraLectura(&f, fichero) || !BuscaDiario(f.nombre, &diario)) return kUso;
+  if (diario) {
     // A change cut short: opening the book replays its journal first.
     BDatos b;
     if (b.AbrirReg(f.nombre.c_str(), f.cab.SizeReg) != 0) return PorQueNoAbre(f.nombre, b);
-    b.CerrarReg();
+    if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;
   }
   if (const int r = Sano(f.nombre); r != kBien) {
     if (r == kDanado) Queja("not compacted");
@@ -395,13 +458,13 @@ int Compact(const std::string& fichero) {
   if (b.AbrirReg(f.nombre.c_str(), f.cab.SizeReg) != 0) return PorQueNoAbre(f.nombre, b);
   // Checked again under the lock: the file may have changed in between.
   if (const int r = Sano(f.nombre); r != kBien) {
-    b.CerrarReg();
+    const int s = CierraLibro(b, f.nombre, r);
     if (r == kDanado) Queja("not compacted");
-    return r;
+    return s;
   }
   const int32_t vivos = b.Registros(), antes = b.NRegTotal();
   if (vivos == antes) {
-    b.CerrarReg();
+    if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;
     std::printf("%s: nothing to compact: %" PRId32 " records, no free slots\n", f.nombre.c_str(),
                 vivos);
     return Salida(kBien);
@@ -409,22 +472,17 @@ int Compact(const std::string& fichero) {
   b.lError = 0;
   if (b.ShortReg() != 0 || b.lError != 0) {
     Queja(f.nombre + ": compaction failed: " + b.cError);
-    b.CerrarReg();
-    return kUso;
+    return CierraLibro(b, f.nombre, kUso);
   }
-  b.CerrarReg();
-  if (b.lError != 0) {
-    Queja(f.nombre + ": the file could not be written to disk: " + b.cError);
-    return kUso;
-  }
+  if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;
   if (Sano(f.nombre) != kBien) {
     Queja(f.nombre + ": the file is not sound after the compaction");
     return kUso;
   }
-  const int64_t slot = int64_t{f.cab.SizeReg} + 5;
   std::printf("%s: compacted: %" PRId32 " records; %" PRId32 " slots down to %" PRId32 "; %" PRId64
               " bytes down to %" PRId64 "\n",
-              f.nombre.c_str(), vivos, antes, vivos, 245 + antes * slot, 245 + vivos * slot);
+              f.nombre.c_str(), vivos, antes, vivos, libro::PosSlot(f.cab.SizeReg, antes),
+              libro::PosSlot(f.cab.SizeReg, vivos));
   return Salida(kBien);
 }
 

@@ -3,6 +3,7 @@
 // register, 150 articles and 400 internal expenses from 20 suppliers.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -215,17 +216,23 @@ int DiasDelMes(int mes, int ano) {
 template <typename R>
 void Escribe(const std::string& carpeta, const std::string& nombre, const std::vector<R>& v) {
   const std::string ruta = carpeta + "/" + nombre;
+  // A case-insensitive look-up: an old file under another spelling goes too,
+  // or the record file library would open it.
   std::error_code ec;
-  // A case-insensitive look-up: an old file under another spelling goes too.
-  for (const auto& e : std::filesystem::directory_iterator(carpeta, ec)) {
-    const std::string n = e.path().filename().string();
+  std::filesystem::directory_iterator it(carpeta, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string n = it->path().filename().string();
     if (n.size() == nombre.size() &&
         std::equal(n.begin(), n.end(), nombre.begin(), [](char a, char b) {
           return std::tolower(static_cast<unsigned char>(a)) ==
                  std::tolower(static_cast<unsigned char>(b));
-        }))
-      std::filesystem::remove(e.path(), ec);
+        })) {
+      std::error_code borrado;
+      std::filesystem::remove(it->path(), borrado);
+      if (borrado) Falla(it->path().string() + ": " + borrado.message());
+    }
   }
+  if (ec) Falla(carpeta + ": " + ec.message());
   BDatos b;
   if (b.AbrirReg(ruta.c_str(), sizeof(R)) != 0) Falla(ruta + ": " + b.cError);
   for (const R& r : v)
@@ -390,7 +397,8 @@ int main(int argc, char** argv) {
   } else {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    if (t == static_cast<std::time_t>(-1) || !localtime_r(&t, &tm))
+      Falla(std::string("cannot read the clock: ") + std::strerror(errno));
     ano = tm.tm_year + 1900;
   }
   std::error_code ec;
@@ -412,5 +420,7 @@ int main(int argc, char** argv) {
   Escribe(carpeta, pasados, Socios(gente, true, ano - 1));
   Escribe(carpeta, "Articulo.dbf", Articulos());
   Escribe(carpeta, gastos, Gastos(ano));
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    Falla(std::string("cannot write the standard output: ") + std::strerror(errno));
   return 0;
 }

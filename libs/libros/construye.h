@@ -1,0 +1,50 @@
+// Sound record files built byte by byte, without BDatos, for the tests and
+// the fuzz targets to start from.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "formato.h"
+
+namespace libro {
+
+// The bytes of a sound file of records of `tamano` bytes: `vivos` live
+// records, whose bytes `llena`(n, record) writes, and `libres` free slots.
+// Areas are handed out in the order `orden` gives (identity when empty),
+// so that logical and physical order may differ. The program's part of the
+// header is zero.
+template <class Llena>
+std::vector<uint8_t> Construye(int32_t tamano, int32_t vivos, int32_t libres, Llena llena,
+                               const std::vector<int32_t>& orden = {}) {
+  const int32_t T = vivos + libres;
+  std::vector<uint8_t> f(static_cast<size_t>(PosSlot(tamano, T)), 0);
+  std::memcpy(f.data(), kFirma, kLargoFirma);
+  f[kPosFin] = kFin;
+  f[kPosVersion] = 1;
+  f[kPosRevision] = 0;
+  Pon32(&f[kPosRegistros], vivos);
+  Pon32(&f[kPosTotal], T);
+  Pon32(&f[kPosTamano], tamano);
+  for (int32_t k = 0; k < T; ++k) {
+    const int32_t a = orden.empty() ? k : orden[static_cast<size_t>(k)];
+    uint8_t* e = f.data() + PosSlot(tamano, k);
+    e[0] = k < vivos ? kVivo : kLibre;
+    Pon32(e + 1, a);
+    if (k < vivos) llena(k, f.data() + PosArea(tamano, a));
+  }
+  return f;
+}
+
+// Writes a whole file; false when it cannot be written or closed.
+inline bool EscribeFichero(const std::string& path, const uint8_t* p, size_t n) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(p, 1, n, f) == n;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace libro
