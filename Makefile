@@ -1,9 +1,10 @@
-# Thin wrapper over CMake. `make run` and `make test` set up everything.
+# Thin wrapper over CMake. `make run`, `make test` and `make check` set up
+# everything.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup configure build run test demo bench clean format
+.PHONY: all setup configure build run test check demo bench clean format format-check
 
 all: build
 
@@ -24,6 +25,10 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The quick tests only (CTest label `unit`): no e2e, none labelled slow.
+check: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -L unit
 
 # Writes the demo books of the current working year into demo/ (afresh each
 # time) and starts the program there.
@@ -56,6 +61,10 @@ bench: setup
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails on any tracked C++ file that `make format` would change.
+format-check:
+	clang-format --dry-run -Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf $(BUILD)
