@@ -220,9 +220,9 @@ bool Examina(const Fichero& f, Examen* x, std::string* error) {
   }
   const Cabecera& h = f.cab;
   if (std::memcmp(h.firma, kFirma, kLargoFirma) != 0)
-    falla(Regla::kFirma, "signature (bytes 0-12) reads \"" + Visible(h.firma, kLargoFirma) +
+    falla(Regla::kSignatura, "signature (bytes 0-12) reads \"" + Visible(h.firma, kLargoFirma) +
                              "\", not \"BDatos::KW::\" and a NUL");
-  if (h.fin != kFin) falla(Regla::kFin, "byte 13 is " + Hex2(h.fin) + ", not 0x1A");
+  if (h.fin != kFin) falla(Regla::kMarcaFin, "byte 13 is " + Hex2(h.fin) + ", not 0x1A");
   if (h.version != 1 || h.revision != 0)
     falla(h.version != 1 ? Regla::kVersion : Regla::kRevision,
           "format version " + std::to_string(h.version) + "." + std::to_string(h.revision) +
@@ -339,7 +339,7 @@ Estado Examina(const std::vector<uint8_t>& bytes, int32_t tamano) {
   e.N = f.cab.NRegistros, e.T = f.cab.NRegTotal, e.S = f.cab.SizeReg;
   for (const Fallo& fallo : x.fallos) {
     // Marks the record file library neither reads nor needs.
-    if (fallo.regla == Regla::kFirma || fallo.regla == Regla::kFin ||
+    if (fallo.regla == Regla::kSignatura || fallo.regla == Regla::kMarcaFin ||
         fallo.regla == Regla::kRevision)
       continue;
     e.motivo = fallo.texto;

@@ -68,8 +68,8 @@ int64_t SlotsEnFichero(const Fichero& f);
 // The rules of the format.
 enum class Regla {
   kCorta,        // the file is shorter than a header
-  kFirma,        // bytes 0-12
-  kFin,          // byte 13
+  kSignatura,    // bytes 0-12
+  kMarcaFin,     // byte 13
   kVersion,      // the format's version (byte 14)
   kRevision,     // its revision (byte 15), the version being right
   kTamano,       // the record size
