@@ -116,8 +116,7 @@ struct Estado {
 
 Estado Examina(const std::vector<uint8_t>& f, int32_t tamano);
 
-// The live records of a book's bytes in logical order; none when Examina
-// does not find them a sound file of records of sizeof(R) bytes.
+// The live records, in logical order, of a file Examina finds sound with sizeof(R); else none.
 template <class R>
 std::vector<R> Vivos(const std::vector<uint8_t>& f) {
   static_assert(std::is_trivially_copyable_v<R>);
