@@ -17,14 +17,10 @@
 #include <random>
 
 #include "common.h"
+#include "formato.h"
 
 namespace bench {
 namespace {
-
-int32_t Le32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                              uint32_t{p[3]} << 24);
-}
 
 class File {
  public:
@@ -74,10 +70,11 @@ void ReadWhole(int fd, std::vector<uint8_t>& buf) {
 
 // The record area each live entry names, as the file holds them.
 std::vector<int32_t> Areas(const uint8_t* file, int32_t size) {
-  const int32_t live = Le32(file + 233);
+  const int32_t live = libro::Lee32(file + libro::kPosRegistros);
   std::vector<int32_t> a(static_cast<size_t>(live));
   for (int32_t k = 0; k < live; ++k)
-    a[static_cast<size_t>(k)] = Le32(file + SlotOffset(size, k) + 1);
+    a[static_cast<size_t>(k)] =
+        libro::Lee32(file + libro::PosSlot(size, k) + libro::kPosNumeroArea);
   return a;
 }
 
@@ -97,7 +94,7 @@ void Read(benchmark::State& st, int32_t size, int32_t count) {
   std::uniform_int_distribution<int32_t> at(0, count - 1);
   Samples s(st);
   for (auto _ : st) {
-    const int64_t off = SlotOffset(size, area[static_cast<size_t>(at(rng))]) + kEntry;
+    const int64_t off = libro::PosArea(size, area[static_cast<size_t>(at(rng))]);
     bool ok = false;
     s.Time([&] { ok = ReadAt(f.fd(), buf.data(), buf.size(), off); });
     Must(ok, "pread");
@@ -115,7 +112,7 @@ void Write(benchmark::State& st, int32_t size, int32_t count) {
   std::uniform_int_distribution<int32_t> at(0, count - 1);
   Samples s(st);
   for (auto _ : st) {
-    const int64_t off = SlotOffset(size, area[static_cast<size_t>(at(rng))]) + kEntry;
+    const int64_t off = libro::PosArea(size, area[static_cast<size_t>(at(rng))]);
     Must(ReadAt(f.fd(), buf.data(), buf.size(), off), "pread");
     bool ok = false;
     s.Time([&] { ok = WriteAt(f.fd(), buf.data(), buf.size(), off); });
@@ -132,10 +129,11 @@ void Scan(benchmark::State& st, int32_t size, int32_t count) {
     int32_t n = 0, hits = 0;
     s.Time([&] {
       ReadWhole(f.fd(), buf);
-      const int32_t live = Le32(buf.data() + 233);
+      const int32_t live = libro::Lee32(buf.data() + libro::kPosRegistros);
       for (; n < live; ++n) {
-        const int32_t a = Le32(buf.data() + SlotOffset(size, n) + 1);
-        hits += KeyStartsWith(buf.data() + SlotOffset(size, a) + kEntry, size, kAbsentPrefix);
+        const int32_t a =
+            libro::Lee32(buf.data() + libro::PosSlot(size, n) + libro::kPosNumeroArea);
+        hits += KeyStartsWith(buf.data() + libro::PosArea(size, a), size, kAbsentPrefix);
       }
     });
     Must(n == count && hits == 0, "scan");
@@ -168,7 +166,7 @@ void Sort(benchmark::State& st, int32_t size, int32_t count) {
         ReadWhole(f.fd(), buf);
         uint8_t* file = buf.data();
         area = Areas(file, size);
-        auto rec = [&](int32_t a) { return file + SlotOffset(size, a) + kEntry; };
+        auto rec = [&](int32_t a) { return file + libro::PosArea(size, a); };
         std::sort(area.begin(), area.end(),
                   [&](int32_t a, int32_t b) { return cmp(rec(a), rec(b)) < 0; });
         // Changed entries into the image, then runs of them out to the file.
@@ -181,22 +179,21 @@ void Sort(benchmark::State& st, int32_t size, int32_t count) {
           run_from = -1;
         };
         for (int32_t k = 0; k < count; ++k) {
-          uint8_t* e = file + SlotOffset(size, k);
+          const int64_t off = libro::PosSlot(size, k);
+          uint8_t* e = file + off;
           const int32_t want = area[static_cast<size_t>(k)];
-          if (Le32(e + 1) == want) continue;
-          const auto u = static_cast<uint32_t>(want);
-          for (int i = 0; i < 4; ++i) e[1 + i] = static_cast<uint8_t>(u >> (8 * i));
-          const int64_t off = SlotOffset(size, k);
+          if (libro::Lee32(e + libro::kPosNumeroArea) == want) continue;
+          libro::Pon32(e + libro::kPosNumeroArea, want);
           if (run_from >= 0 && off - run_to >= kGap) flush();
           if (run_from < 0) run_from = off;
-          run_to = off + kEntry;
+          run_to = off + libro::kEntrada;
         }
         flush();
       });
       if (!checked) {
         for (int32_t k = 1; k < count; ++k)
-          Must(cmp(buf.data() + SlotOffset(size, area[static_cast<size_t>(k) - 1]) + kEntry,
-                   buf.data() + SlotOffset(size, area[static_cast<size_t>(k)]) + kEntry) <= 0,
+          Must(cmp(buf.data() + libro::PosArea(size, area[static_cast<size_t>(k) - 1]),
+                   buf.data() + libro::PosArea(size, area[static_cast<size_t>(k)])) <= 0,
                "the floor's sort is in order");
         checked = true;
       }
@@ -218,7 +215,8 @@ void IndexMove(benchmark::State& st, int32_t size, int32_t count) {
   File f(path, O_RDWR);
   const int64_t length = f.Size();
   const int32_t from = kMiddle ? count / 2 : 0;
-  const int64_t first = SlotOffset(size, from), last = SlotOffset(size, count - 1) + kEntry;
+  const int64_t first = libro::PosSlot(size, from),
+                last = libro::PosSlot(size, count - 1) + libro::kEntrada;
   std::vector<uint8_t> buf(static_cast<size_t>(last - first), 1);
   uint8_t* map = nullptr;
   if (how == Move::kMap) {
@@ -227,7 +225,7 @@ void IndexMove(benchmark::State& st, int32_t size, int32_t count) {
     Must(m != MAP_FAILED, "mmap");
     map = static_cast<uint8_t*>(m);
   }
-  const int64_t slot = size + kEntry;
+  const int64_t slot = libro::TamanoSlot(size);
   Samples s(st);
   bool up = true;
   for (auto _ : st) {
@@ -236,24 +234,26 @@ void IndexMove(benchmark::State& st, int32_t size, int32_t count) {
         uint8_t* base = map + first;
         if (up)
           for (int64_t k = count - 1 - from; k > 0; --k)
-            std::memcpy(base + k * slot, base + (k - 1) * slot, kEntry);
+            std::memcpy(base + k * slot, base + (k - 1) * slot, libro::kEntrada);
         else
           for (int64_t k = 0; k < count - 1 - from; ++k)
-            std::memcpy(base + k * slot, base + (k + 1) * slot, kEntry);
+            std::memcpy(base + k * slot, base + (k + 1) * slot, libro::kEntrada);
         return;
       }
       Must(ReadAt(f.fd(), buf.data(), buf.size(), first), "pread");
       uint8_t* base = buf.data();
       const int64_t n = count - 1 - from;  // entries moved
       if (up)
-        for (int64_t k = n; k > 0; --k) std::memcpy(base + k * slot, base + (k - 1) * slot, kEntry);
+        for (int64_t k = n; k > 0; --k)
+          std::memcpy(base + k * slot, base + (k - 1) * slot, libro::kEntrada);
       else
-        for (int64_t k = 0; k < n; ++k) std::memcpy(base + k * slot, base + (k + 1) * slot, kEntry);
+        for (int64_t k = 0; k < n; ++k)
+          std::memcpy(base + k * slot, base + (k + 1) * slot, libro::kEntrada);
       if (how == Move::kWhole) {
         Must(WriteAt(f.fd(), buf.data(), buf.size(), first), "pwrite");
       } else {
         for (int64_t k = 0; k <= n; ++k)
-          Must(WriteAt(f.fd(), base + k * slot, kEntry, first + k * slot), "pwrite");
+          Must(WriteAt(f.fd(), base + k * slot, libro::kEntrada, first + k * slot), "pwrite");
       }
     });
     up = !up;

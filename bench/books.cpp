@@ -10,6 +10,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "construye.h"
+
 namespace bench {
 
 namespace {
@@ -42,36 +44,23 @@ void WriteAll(int fd, const void* data, size_t n, off_t off) {
   }
 }
 
-void PutLe32(uint8_t* p, int32_t v) {
-  auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-std::vector<uint8_t> HeaderBytes(int32_t size, int32_t live, int32_t total) {
-  std::vector<uint8_t> h(kHeader, 0);
-  std::memcpy(h.data(), "BDatos::KW::", 13);
-  h[13] = 0x1A;
-  h[14] = 1;
-  h[15] = 0;
-  PutLe32(&h[233], live);
-  PutLe32(&h[237], total);
-  PutLe32(&h[241], size);
-  return h;
-}
-
+// Area a holds the a-th of `records`, live or not: a freed area keeps the
+// bytes of the record deleted from it.
 void WriteSlots(const std::string& path, int32_t size, const std::vector<uint8_t>& records,
                 const std::vector<int32_t>& entry_area, int32_t live) {
   const auto total = static_cast<int32_t>(records.size() / static_cast<size_t>(size));
-  const size_t slot = static_cast<size_t>(size) + kEntry;
-  std::vector<uint8_t> file(kHeader + slot * static_cast<size_t>(total));
-  std::vector<uint8_t> h = HeaderBytes(size, live, total);
-  std::memcpy(file.data(), h.data(), h.size());
-  for (int32_t k = 0; k < total; ++k) {
-    uint8_t* s = file.data() + kHeader + slot * static_cast<size_t>(k);
-    s[0] = k < live ? 0x20 : 0x2A;
-    PutLe32(s + 1, entry_area[static_cast<size_t>(k)]);
-    std::memcpy(s + kEntry, records.data() + static_cast<size_t>(k) * static_cast<size_t>(size),
-                static_cast<size_t>(size));
+  auto record = [&](int32_t a) {
+    return records.data() + static_cast<size_t>(a) * static_cast<size_t>(size);
+  };
+  std::vector<uint8_t> file = libro::Construye(
+      size, live, total - live,
+      [&](int32_t n, uint8_t* r) {
+        std::memcpy(r, record(entry_area[static_cast<size_t>(n)]), static_cast<size_t>(size));
+      },
+      entry_area);
+  for (int32_t k = live; k < total; ++k) {
+    const int32_t a = entry_area[static_cast<size_t>(k)];
+    std::memcpy(file.data() + libro::PosArea(size, a), record(a), static_cast<size_t>(size));
   }
   const std::string tmp = path + ".part";
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -170,11 +159,11 @@ std::vector<int32_t> RandomFreed(int32_t count, double fraction, uint32_t seed) 
 void RestoreIdentityIndex(const std::string& path, int32_t size, int32_t count) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) Fail("open " + path);
-  uint8_t e[kEntry];
-  e[0] = 0x20;
+  uint8_t e[libro::kEntrada];
+  e[0] = libro::kVivo;
   for (int32_t k = 0; k < count; ++k) {
-    PutLe32(e + 1, k);
-    WriteAll(fd, e, kEntry, static_cast<off_t>(SlotOffset(size, k)));
+    libro::Pon32(e + libro::kPosNumeroArea, k);
+    WriteAll(fd, e, sizeof e, static_cast<off_t>(libro::PosSlot(size, k)));
   }
   if (::fsync(fd) != 0) Fail("fsync " + path);
   ::close(fd);

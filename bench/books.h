@@ -1,6 +1,6 @@
-// Books for the benchmarks: record files written straight in the BDatos
-// format, with a text key at the offset where the program's own books keep
-// the field they are searched and sorted by.
+// Books for the benchmarks: record files built by libros, with a text key at
+// the offset where the program's own books keep the field they are searched
+// and sorted by.
 #pragma once
 
 #include <cstdint>
@@ -51,9 +51,5 @@ void RestoreIdentityIndex(const std::string& path, int32_t size, int32_t count);
 
 void CopyFile(const std::string& from, const std::string& to);
 void SyncFile(const std::string& path);
-
-constexpr int kHeader = 245;
-constexpr int kEntry = 5;
-inline int64_t SlotOffset(int32_t size, int64_t k) { return kHeader + k * (size + kEntry); }
 
 }  // namespace bench

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 #include "ano.h"
 #include "bdatos.h"
 #include "caja.h"
+#include "lector.h"
 #include "libros.h"
 #include "raton.h"
 #include "support.h"
@@ -160,7 +162,7 @@ TEST_F(Ano, RollOverCopiesEveryMemberWithPurchasesCleared) {
     EXPECT_EQ(nuevos[i].NCompras, viejos[i].NCompras);
   }
   auto bytes = ReadFile("socios.026");
-  EXPECT_EQ(bytes.size(), 245u + 3 * 1521);
+  EXPECT_EQ(std::ssize(bytes), libro::PosSlot(sizeof(INFO_SOCIOS), 3));
   EXPECT_FALSE(std::filesystem::exists("socios.026.nuevo"));
   EXPECT_EQ(Lee("Socios.025").size(), 3u);  // the old year untouched
 }
@@ -178,7 +180,8 @@ TEST_F(Ano, FailedAppendEndsWithStatus2AndNoNewYear) {
   Escribe("Socios.025", {Socio(1, "A", 1), Socio(2, "B", 1), Socio(3, "C", 1)});
   script::key(13);
   script::alt('A');
-  EXPECT_EXIT(PideAnoConDiscoLleno(245 + 2 * 1521 + 100), ::testing::ExitedWithCode(2), "");
+  EXPECT_EXIT(PideAnoConDiscoLleno(libro::PosSlot(sizeof(INFO_SOCIOS), 2) + 100),
+              ::testing::ExitedWithCode(2), "");
   EXPECT_FALSE(pc::file_exists("socios.026"));
   EXPECT_FALSE(std::filesystem::exists("socios.026.nuevo"));
 }

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -224,7 +225,8 @@ TEST_P(Fiabilidad, ReadOnlyBookEndsWithErrorAbriendoAndIsNeitherChangedNorReplac
 void CompruebaIntacto(const Pantalla& p, const std::vector<uint8_t>& antes) {
   std::vector<uint8_t> f = libro::LeeFichero(p.fichero);
   ASSERT_GE(f.size(), antes.size());
-  EXPECT_LT(f.size(), antes.size() + p.tamano + 5) << "more than one partial slot";
+  EXPECT_LT(std::ssize(f), std::ssize(antes) + libro::TamanoSlot(p.tamano))
+      << "more than one partial slot";
   const libro::Estado ea = libro::Examina(antes, p.tamano);
   f.resize(antes.size());
   const libro::Estado e = libro::Examina(f, p.tamano);
@@ -236,7 +238,7 @@ void CompruebaIntacto(const Pantalla& p, const std::vector<uint8_t>& antes) {
 
 // The limits tried: at the end of the file (nothing of the new slot fits),
 // 3 bytes into the new index entry, and 10 bytes into the new record area.
-const long kMargenes[] = {0, 3, 15};
+const long kMargenes[] = {0, 3, libro::kEntrada + 10};
 
 TEST_P(Fiabilidad, FullDiskWhenAppendingEndsWithErrorInsertandoAndKeepsTheBook) {
   const Pantalla& p = GetParam();
@@ -319,14 +321,14 @@ TEST_P(PasoDeAnoLleno, EndsWithItsErrorAndLeavesNoNewYear) {
   EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Casos, PasoDeAnoLleno,
-                         ::testing::Values(CasoAno{"no_room_for_the_header", 100, 1,
-                                                   "Error abriendo"},
-                                           CasoAno{"full_after_two_members", 245 + 2 * 1521 + 100,
-                                                   2, "Error insertando"},
-                                           CasoAno{"full_before_the_last_member",
-                                                   245 + 19 * 1521 + 7, 2, "Error insertando"}),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+INSTANTIATE_TEST_SUITE_P(
+    Casos, PasoDeAnoLleno,
+    ::testing::Values(CasoAno{"no_room_for_the_header", 100, 1, "Error abriendo"},
+                      CasoAno{"full_after_two_members",
+                              libro::PosSlot(sizeof(INFO_SOCIOS), 2) + 100, 2, "Error insertando"},
+                      CasoAno{"full_before_the_last_member",
+                              libro::PosSlot(sizeof(INFO_SOCIOS), 19) + 7, 2, "Error insertando"}),
+    [](const auto& info) { return std::string(info.param.nombre); });
 
 TEST_F(PasoDeAno, InAReadOnlyFolderEndsWithErrorAbriendoAndLeavesNoNewYear) {
   const std::vector<uint8_t> antes = Libro("Socios.026", 4, Socio);
@@ -340,7 +342,7 @@ TEST_F(PasoDeAno, InAReadOnlyFolderEndsWithErrorAbriendoAndLeavesNoNewYear) {
 
 TEST_F(PasoDeAno, WithRoomCompletesAndTheNewYearIsSound) {
   Libro("Socios.026", 20, Socio);
-  const Fin fin = EnHijo(Pasa, {.bytes = 2 * (245 + 20 * 1521)});
+  const Fin fin = EnHijo(Pasa, {.bytes = 2 * libro::PosSlot(sizeof(INFO_SOCIOS), 20)});
   EXPECT_EQ(fin.estado, 0) << fin.pantalla;
   const libro::Estado e = libro::Examina(libro::LeeFichero("socios.027"), sizeof(INFO_SOCIOS));
   EXPECT_TRUE(e.sana) << e.motivo;

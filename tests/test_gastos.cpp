@@ -1,10 +1,12 @@
 // The internal expenses screen: its cells, formats and editors, damaged
 // records, and the main menu's entry.
 #include <climits>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "gastos.h"
+#include "lector.h"
 #include "libros.h"
 #include "programa.h"
 #include "support.h"
@@ -244,7 +246,7 @@ TEST_F(Gastos, ThirdMenuEntryOpensTheWorkingYearsBook) {
   script::key('a');
   EXPECT_EQ(Programa(), 0);
   std::vector<uint8_t> b = ReadFile("GastosI.031");
-  ASSERT_EQ(b.size(), 245u + 43u);
+  ASSERT_EQ(std::ssize(b), libro::PosSlot(kTam, 1));
   EXPECT_EQ(Registros(b)[0].Fecha.da_year, 31);
 }
 

@@ -1,5 +1,5 @@
-// Helpers of the expenses screen tests: expenses files built and read byte
-// by byte (without the record file class), the screen's fixture, and a test
+// Helpers of the expenses screen tests: expenses files built and read through
+// libros (without the record file class), the screen's fixture, and a test
 // back-end that runs a step of the test's own each time the program waits.
 #pragma once
 
@@ -12,7 +12,9 @@
 
 #include "ano.h"
 #include "backend.h"
+#include "construye.h"
 #include "gastos.h"
+#include "lector.h"
 #include "libros.h"
 #include "raton.h"
 #include "support.h"
@@ -22,8 +24,7 @@ namespace gastos_test {
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-constexpr int kSlot = 38 + 5;
-constexpr int kCabecera = 245;
+constexpr int32_t kTam = sizeof(INFO_PRECIOS);
 
 inline INFO_PRECIOS Gasto(const char* articulo, int dia = 0, int mes = 0, int ano = 26,
                           int proveedor = 0, int32_t precio = 0, int cantidad = 0) {
@@ -50,33 +51,13 @@ inline std::vector<INFO_PRECIOS> Numerados(int n) {
   return v;
 }
 
-inline void Pon32(std::vector<uint8_t>& b, std::size_t at, int32_t v) {
-  std::memcpy(b.data() + at, &v, 4);
-}
-inline int32_t Lee32(const std::vector<uint8_t>& b, std::size_t at) {
-  int32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-
-// A record file of the given records in order, slot k holding record k.
-inline std::vector<uint8_t> Fichero(const std::vector<INFO_PRECIOS>& regs, int32_t size = 38) {
-  std::vector<uint8_t> b(kCabecera, 0);
-  std::memcpy(b.data(), "BDatos::KW::", 12);
-  b[13] = 0x1A;
-  b[14] = 1;
-  b[15] = 0;
-  Pon32(b, 233, static_cast<int32_t>(regs.size()));
-  Pon32(b, 237, static_cast<int32_t>(regs.size()));
-  Pon32(b, 241, size);
-  for (std::size_t k = 0; k < regs.size(); ++k) {
-    b.push_back(0x20);
-    const std::size_t at = b.size();
-    b.resize(at + 4);
-    Pon32(b, at, static_cast<int32_t>(k));
-    const auto* p = reinterpret_cast<const uint8_t*>(&regs[k]);
-    b.insert(b.end(), p, p + sizeof(INFO_PRECIOS));
-  }
+// A record file of the given records in order, slot k holding record k; the
+// header gives `size` as its record size.
+inline std::vector<uint8_t> Fichero(const std::vector<INFO_PRECIOS>& regs, int32_t size = kTam) {
+  std::vector<uint8_t> b = libro::Construye(
+      kTam, static_cast<int32_t>(regs.size()), 0,
+      [&](int32_t k, uint8_t* r) { std::memcpy(r, &regs[static_cast<std::size_t>(k)], kTam); });
+  libro::Pon32(&b[libro::kPosTamano], size);
   return b;
 }
 
@@ -84,22 +65,10 @@ inline const char* kNombre = "GastosI.026";
 
 inline void Escribe(const std::vector<INFO_PRECIOS>& regs) { WriteFile(kNombre, Fichero(regs)); }
 
-// The live records of the file in logical order, read through the index.
+// The live records of the file in logical order, read through the index;
+// none when the file is not a sound expenses file.
 inline std::vector<INFO_PRECIOS> Registros(const std::vector<uint8_t>& b) {
-  std::vector<INFO_PRECIOS> v;
-  if (b.size() < kCabecera) return v;
-  const int32_t n = Lee32(b, 233);
-  for (int32_t k = 0; k < n; ++k) {
-    const std::size_t entrada = kCabecera + static_cast<std::size_t>(k) * kSlot;
-    if (entrada + 5 > b.size()) break;
-    const int32_t area = Lee32(b, entrada + 1);
-    const std::size_t at = kCabecera + static_cast<std::size_t>(area) * kSlot + 5;
-    if (at + sizeof(INFO_PRECIOS) > b.size()) break;
-    INFO_PRECIOS r;
-    std::memcpy(&r, b.data() + at, sizeof r);
-    v.push_back(r);
-  }
-  return v;
+  return libro::Vivos<INFO_PRECIOS>(b);
 }
 inline std::vector<INFO_PRECIOS> Registros() { return Registros(ReadFile(kNombre)); }
 

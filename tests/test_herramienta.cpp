@@ -9,10 +9,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bdatos.h"
+#include "lector.h"
 #include "libros.h"
 #include "support.h"
 
@@ -150,15 +152,6 @@ constexpr const char* kListaCsv =
     "Mañana,-50,,0\r\n"
     "Café molido,350,E-3,300\r\n";
 
-int32_t Le32(const Bytes& b, size_t at) {
-  return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
-                              static_cast<uint32_t>(b[at + 3]) << 24);
-}
-
-void PonLe32(Bytes& b, size_t at, int32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
-
 class Herramienta : public InTempDir {};
 
 // ------------------------------------------------------------------ usage
@@ -266,32 +259,36 @@ TEST_F(Herramienta, CheckFindsSoundBooksSound) {
 }
 
 // Each damage, made on the price list of ListaDesordenada (3 live records,
-// 4 slots of 74 bytes; the index entry of slot k at 245 + 74 k), and what
-// check says of it.
+// 4 slots of 74 bytes), and what check says of it.
 struct Dano {
   const char* nombre;
   void (*hace)(Bytes&);
   std::vector<std::string> dice;
 };
 
-constexpr size_t Slot(int k) { return 245 + 74 * static_cast<size_t>(k); }
+// Where the price list's slot k starts (its entry's code), and the area's
+// number in that entry.
+constexpr size_t Slot(int k) {
+  return static_cast<size_t>(libro::PosSlot(sizeof(INFO_ARTICULOS), k));
+}
+constexpr size_t Numero(int k) { return Slot(k) + libro::kPosNumeroArea; }
 
 const Dano kDanos[] = {
     {"area named twice",
-     [](Bytes& b) { PonLe32(b, Slot(1) + 1, Le32(b, Slot(0) + 1)); },
+     [](Bytes& b) { libro::Pon32(&b[Numero(1)], libro::Lee32(&b[Numero(0)])); },
      {"index is not a permutation: areas named twice: area 1 by slots 0 and 1",
       "index is not a permutation: areas named by no entry: 2"}},
     {"live entry marked free",
-     [](Bytes& b) { b[Slot(2)] = 0x2A; },
+     [](Bytes& b) { b[Slot(2)] = libro::kLibre; },
      {"index: live entries (slots 0..2) without the code 0x20: slot 2 has 0x2A"}},
     {"free entry marked live",
-     [](Bytes& b) { b[Slot(3)] = 0x20; },
+     [](Bytes& b) { b[Slot(3)] = libro::kVivo; },
      {"index: free entries (slots 3..3) without the code 0x2A: slot 3 has 0x20"}},
     {"area out of range",
-     [](Bytes& b) { PonLe32(b, Slot(0) + 1, 9); },
+     [](Bytes& b) { libro::Pon32(&b[Numero(0)], 9); },
      {"index: entries naming an area outside 0..3: slot 0 names 9", "areas named by no entry: 1"}},
     {"negative area",
-     [](Bytes& b) { PonLe32(b, Slot(3) + 1, -1); },
+     [](Bytes& b) { libro::Pon32(&b[Numero(3)], -1); },
      {"index: entries naming an area outside 0..3: slot 3 names -1"}},
     {"bytes after the last slot",
      [](Bytes& b) { b.insert(b.end(), 10, 0); },
@@ -302,19 +299,25 @@ const Dano kDanos[] = {
      {"length: the file is 467 bytes; 4 slots of 74 bytes need 541",
       "NRegTotal 4 counts slots beyond the end of the file, which holds 3 whole slots"}},
     {"counts beyond the file",
-     [](Bytes& b) { PonLe32(b, 233, 6), PonLe32(b, 237, 6); },
+     [](Bytes& b) {
+       libro::Pon32(&b[libro::kPosRegistros], 6), libro::Pon32(&b[libro::kPosTotal], 6);
+     },
      {"NRegTotal 6 counts slots beyond the end of the file, which holds 4 whole slots",
       "NRegistros 6 counts records beyond the end of the file, which holds 4 whole slots",
       "slot 3 has 0x2A"}},
     {"more live records than slots",
-     [](Bytes& b) { PonLe32(b, 233, 5); },
+     [](Bytes& b) { libro::Pon32(&b[libro::kPosRegistros], 5); },
      {"NRegistros 5 is greater than NRegTotal 4"}},
-    {"negative count", [](Bytes& b) { PonLe32(b, 233, -1); }, {"NRegistros -1 is negative"}},
-    {"format version 2", [](Bytes& b) { b[14] = 2; }, {"format version 2.0, not 1.0"}},
+    {"negative count",
+     [](Bytes& b) { libro::Pon32(&b[libro::kPosRegistros], -1); },
+     {"NRegistros -1 is negative"}},
+    {"format version 2",
+     [](Bytes& b) { b[libro::kPosVersion] = 2; },
+     {"format version 2.0, not 1.0"}},
     {"signature", [](Bytes& b) { b[0] = 'X'; }, {"signature (bytes 0-12) reads \"XDatos::KW::"}},
-    {"end-of-file code", [](Bytes& b) { b[13] = 0; }, {"byte 13 is 0x00, not 0x1A"}},
+    {"end-of-file code", [](Bytes& b) { b[libro::kPosFin] = 0; }, {"byte 13 is 0x00, not 0x1A"}},
     {"record size out of range",
-     [](Bytes& b) { PonLe32(b, 241, 70000); },
+     [](Bytes& b) { libro::Pon32(&b[libro::kPosTamano], 70000); },
      {"record size 70000 is outside 0..65535"}},
     {"shorter than a header",
      [](Bytes& b) { b.resize(200); },
@@ -483,7 +486,7 @@ TEST_F(Herramienta, ExportOfExpensesGivesIsoDatesByTheTenYearWindow) {
 TEST_F(Herramienta, ExportRefusesADamagedFileAndAnUnknownRecordSize) {
   ListaDesordenada();
   Bytes b = ReadFile("Articulo.dbf");
-  b[Slot(1)] = 0x2A;
+  b[Slot(1)] = libro::kLibre;
   WriteFile("Danado.dbf", b);
   Salida s = Bdatos({"export", "Danado.dbf"});
   EXPECT_EQ(s.status, 1);
@@ -519,9 +522,9 @@ TEST_F(Herramienta, CompactDropsTheFreeSlotsAndKeepsTheRecords) {
   EXPECT_EQ(s.out,
             "Articulo.dbf: compacted: 3 records; 4 slots down to 3; 541 bytes down to 467\n");
   const Bytes b = ReadFile("Articulo.dbf");
-  EXPECT_EQ(b.size(), 245u + 3 * 74);
-  EXPECT_EQ(Le32(b, 233), 3);
-  EXPECT_EQ(Le32(b, 237), 3);
+  EXPECT_EQ(std::ssize(b), libro::PosSlot(sizeof(INFO_ARTICULOS), 3));
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosRegistros]), 3);
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosTotal]), 3);
   EXPECT_EQ(Bdatos({"check", "Articulo.dbf"}).status, 0);
   EXPECT_EQ(Bdatos({"export", "Articulo.dbf"}).out, kListaCsv);
 }
@@ -581,7 +584,7 @@ TEST_F(Herramienta, CompactOfAFileWithoutFreeSlotsChangesNothing) {
 TEST_F(Herramienta, CompactRefusesADamagedFile) {
   ListaDesordenada();
   Bytes b = ReadFile("Articulo.dbf");
-  PonLe32(b, Slot(0) + 1, Le32(b, Slot(1) + 1));  // an area named twice
+  libro::Pon32(&b[Numero(0)], libro::Lee32(&b[Numero(1)]));  // an area named twice
   WriteFile("Articulo.dbf", b);
   const Salida s = Bdatos({"compact", "Articulo.dbf"});
   EXPECT_EQ(s.status, 1);
@@ -613,7 +616,7 @@ TEST_F(Herramienta, CompactOfAMembersRegisterKeepsEveryPurchase) {
   }
   const std::string antes = Bdatos({"export", "--compras", "Socios.095"}).out;
   ASSERT_EQ(Bdatos({"compact", "socios.095"}).status, 0);
-  EXPECT_EQ(ReadFile("Socios.095").size(), 245u + 2 * 1521);
+  EXPECT_EQ(std::ssize(ReadFile("Socios.095")), libro::PosSlot(sizeof(INFO_SOCIOS), 2));
   EXPECT_EQ(Bdatos({"export", "--compras", "Socios.095"}).out, antes);
   EXPECT_EQ(antes.substr(0, 35), "NSocio,Fecha,Cantidad\r\n7,09-09,99\r\n");
 }

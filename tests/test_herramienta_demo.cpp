@@ -5,11 +5,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "bdatos.h"
+#include "lector.h"
 #include "libros.h"
 #include "support.h"
 
@@ -41,7 +43,8 @@ std::vector<R> Lee(const std::string& fichero) {
   }
   EXPECT_EQ(b.Registros(), b.NRegTotal());
   b.CerrarReg();
-  EXPECT_EQ(std::filesystem::file_size(fichero), 245 + v.size() * (sizeof(R) + 5));
+  EXPECT_EQ(std::filesystem::file_size(fichero),
+            static_cast<uintmax_t>(libro::PosSlot(sizeof(R), std::ssize(v))));
   return v;
 }
 

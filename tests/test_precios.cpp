@@ -7,12 +7,15 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ano.h"
 #include "bdatos.h"
 #include "caja.h"
+#include "construye.h"
+#include "lector.h"
 #include "libros.h"
 #include "precios.h"
 #include "raton.h"
@@ -25,17 +28,12 @@ namespace key = pc::key;
 
 namespace {
 
-constexpr int kSlot = 74;  // index entry and record
+constexpr int32_t kTam = sizeof(INFO_ARTICULOS);
 
 std::vector<std::string> Nombres() {
   std::vector<std::string> v;
   for (const auto& a : Lee()) v.push_back(Utf8(std::string(a.Articulo, strnlen(a.Articulo, 46))));
   return v;
-}
-
-int32_t Le32(const std::vector<uint8_t>& b, std::size_t at) {
-  return static_cast<int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
-                              static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 const std::string kVacia =
@@ -85,13 +83,14 @@ TEST_F(Precios, EmptyFileIsCreatedWithOneBlankArticleWhateverTheYear) {
   Corre();
 
   const auto b = ReadFile(kFichero);
-  ASSERT_EQ(b.size(), 245u + kSlot);
-  EXPECT_EQ(Le32(b, 233), 1);   // NRegistros
-  EXPECT_EQ(Le32(b, 237), 1);   // NRegTotal
-  EXPECT_EQ(Le32(b, 241), 69);  // SizeReg
-  EXPECT_EQ(b[245], 0x20);
-  EXPECT_EQ(Le32(b, 246), 0);
-  EXPECT_EQ(std::vector<uint8_t>(b.begin() + 250, b.end()), std::vector<uint8_t>(69, 0));
+  ASSERT_EQ(std::ssize(b), libro::PosSlot(kTam, 1));
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosRegistros]), 1);
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosTotal]), 1);
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosTamano]), 69);
+  EXPECT_EQ(b[libro::PosSlot(kTam, 0)], libro::kVivo);
+  EXPECT_EQ(libro::Lee32(&b[libro::PosSlot(kTam, 0) + libro::kPosNumeroArea]), 0);
+  EXPECT_EQ(std::vector<uint8_t>(b.begin() + libro::PosArea(kTam, 0), b.end()),
+            std::vector<uint8_t>(69, 0));
 
   EXPECT_EQ(Row(6), "│" + std::string(42, ' ') + "│          0│          0│           │");
   for (int y = 7; y <= 23; ++y) EXPECT_EQ(Row(y), kVacia) << y;
@@ -309,7 +308,7 @@ TEST_F(Precios, DeletingTheOnlyArticleLeavesOneBlankOneInItsSlot) {
   ASSERT_EQ(v.size(), 1u);
   EXPECT_STREQ(v[0].Articulo, "");
   EXPECT_EQ(+v[0].Precio, 0);
-  EXPECT_EQ(ReadFile(kFichero).size(), 245u + kSlot);
+  EXPECT_EQ(std::ssize(ReadFile(kFichero)), libro::PosSlot(kTam, 1));
   EXPECT_EQ(Row(6, 45, 11), "          0");
 }
 
@@ -342,22 +341,11 @@ TEST_F(Precios, EveryVisitStartsAtTheFirstArticleAndColumn) {
 // A list of n articles "Art 0" ... written straight as file bytes; article
 // `raro`, when given, is named "Ultimo".
 void CreaGrande(int32_t n, int32_t raro = -1) {
-  std::vector<uint8_t> b(245 + static_cast<std::size_t>(n) * kSlot, 0);
-  std::memcpy(b.data(), "BDatos::KW::", 12);
-  b[13] = 0x1A;
-  b[14] = 1;
-  auto pon32 = [&](std::size_t at, int32_t v) { std::memcpy(&b[at], &v, 4); };
-  pon32(233, n);
-  pon32(237, n);
-  pon32(241, 69);
-  for (int32_t i = 0; i < n; ++i) {
-    const std::size_t slot = 245 + static_cast<std::size_t>(i) * kSlot;
-    b[slot] = 0x20;
-    pon32(slot + 1, i);
-    INFO_ARTICULOS a = Art(i == raro ? "Ultimo" : ("Art " + std::to_string(i)).c_str(), i);
-    std::memcpy(&b[slot + 5], &a, sizeof a);
-  }
-  WriteFile(kFichero, b);
+  const std::vector<uint8_t> b = libro::Construye(kTam, n, 0, [&](int32_t i, uint8_t* r) {
+    const INFO_ARTICULOS a = Art(i == raro ? "Ultimo" : ("Art " + std::to_string(i)).c_str(), i);
+    std::memcpy(r, &a, sizeof a);
+  });
+  ASSERT_TRUE(libro::EscribeFichero(kFichero, b.data(), b.size()));
 }
 
 // Page starts beyond 32767 records.
@@ -514,8 +502,7 @@ void ConEntradaLibre(int vivos) {
   ASSERT_EQ(b.DelReg(vivos), 0);
   b.CerrarReg();
   auto bytes = ReadFile(kFichero);
-  const int32_t n = vivos + 1;
-  std::memcpy(&bytes[233], &n, 4);
+  libro::Pon32(&bytes[libro::kPosRegistros], vivos + 1);
   WriteFile(kFichero, bytes);
 }
 
@@ -547,11 +534,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_EQ(b.AbrirReg(kFichero, 38), 0);
                   },
                   [] {}, -1, 1},
-        FalloCase{"blank_article_of_an_empty_file", [] { Crea({}); }, [] {}, 245, 2},
+        FalloCase{"blank_article_of_an_empty_file", [] { Crea({}); }, [] {}, libro::kCabecera, 2},
         FalloCase{"reading_the_first_article", [] { ConEntradaLibre(0); }, [] {}, -1, 3},
         FalloCase{"writing_back_an_edit", [] { Crea({Art("Pan")}); }, [] { script::text("x\r"); },
-                  250, 4},
-        FalloCase{"inserting", [] { Crea({Art("Pan")}); }, [] { script::alt('I'); }, 245, 2},
+                  libro::PosArea(kTam, 0), 4},
+        FalloCase{"inserting", [] { Crea({Art("Pan")}); }, [] { script::alt('I'); },
+                  libro::kCabecera, 2},
         FalloCase{"deleting",
                   [] {
                     Crea({Art("Pan"), Art("Sal")});
@@ -566,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
                     script::alt('B');
                     script::alt('A');
                   },
-                  250, 2},
+                  libro::PosArea(kTam, 0), 2},
         FalloCase{"reading_during_a_search", [] { ConEntradaLibre(1); },
                   [] {
                     script::key(6);

@@ -3,12 +3,15 @@
 // inserting and deleting members and purchases, sorting the purchases.
 #include "test_socios.h"
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ano.h"
 #include "caja.h"
+#include "lector.h"
 #include "libros.h"
 #include "menu.h"
 #include "socios.h"
@@ -70,14 +73,14 @@ TEST_F(Socios, NewFileShowsOneBlankMemberWithOneBlankPurchase) {
 
   // Header and one slot, the blank member: all zero but NCompras = 1.
   std::vector<uint8_t> b = ReadFile(kNombre);
-  ASSERT_EQ(b.size(), 245u + 1521u);
-  EXPECT_EQ(Lee32(b, 233), 1);
-  EXPECT_EQ(Lee32(b, 237), 1);
-  EXPECT_EQ(Lee32(b, 241), 1516);
-  std::vector<uint8_t> slot(b.begin() + 245, b.end());
-  std::vector<uint8_t> esperado(1521, 0);
-  esperado[0] = 0x20;
-  esperado[5 + 74] = 1;
+  ASSERT_EQ(std::ssize(b), libro::PosSlot(kTam, 1));
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosRegistros]), 1);
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosTotal]), 1);
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosTamano]), 1516);
+  std::vector<uint8_t> slot(b.begin() + libro::kCabecera, b.end());
+  std::vector<uint8_t> esperado(kSlot, 0);
+  esperado[0] = libro::kVivo;
+  esperado[libro::kEntrada + offsetof(INFO_SOCIOS, NCompras)] = 1;
   EXPECT_EQ(slot, esperado);
 }
 
@@ -94,7 +97,7 @@ TEST_F(Socios, WorkingYear7UsesSocios007) {
   AnoActual = 7;
   script::alt('M');
   GestionSocios();
-  EXPECT_EQ(ReadFile("Socios.007").size(), 245u + 1521u);
+  EXPECT_EQ(std::ssize(ReadFile("Socios.007")), libro::PosSlot(kTam, 1));
   EXPECT_EQ(Panel(0), "│ 00-00-07 │          0  │");
 }
 
@@ -105,14 +108,14 @@ TEST_F(Socios, FileOfAnotherRecordSizeEndsWithStatus1) {
 
 TEST_F(Socios, UnreadableFirstMemberEndsWithStatus3) {
   std::vector<uint8_t> b = Fichero({Socio(1), Socio(2)});
-  b[245] = 0x2A;  // the first index entry is not live
+  b[libro::PosSlot(kTam, 0)] = libro::kLibre;  // the first index entry is not live
   WriteFile(kNombre, b);
   EXPECT_EXIT(GestionSocios(), ::testing::ExitedWithCode(3), "");
 }
 
 TEST_F(Socios, BlankMemberThatCannotBeAddedEndsWithStatus1) {
   std::vector<uint8_t> b = Fichero({});
-  Pon32(b, 237, 3);  // three slots that the file does not hold
+  libro::Pon32(&b[libro::kPosTotal], 3);  // three slots that the file does not hold
   WriteFile(kNombre, b);
   EXPECT_EXIT(GestionSocios(), ::testing::ExitedWithCode(1), "");
 }
@@ -567,7 +570,7 @@ TEST_F(Socios, DeletingTheOnlyMemberLeavesABlankOneInItsSlot) {
   INFO_SOCIOS blanco = a;
   SociosNuevoRegistro(&blanco);
   EXPECT_TRUE(FicheroEs({blanco}));
-  EXPECT_EQ(ReadFile(kNombre).size(), 245u + 1521u);
+  EXPECT_EQ(std::ssize(ReadFile(kNombre)), libro::PosSlot(kTam, 1));
   EXPECT_EQ(Row(13),
             "│ 0000 │                                    │                         │  0│    │");
   EXPECT_EQ(Panel(0), "│ 00-00-95 │          0  │");

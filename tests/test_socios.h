@@ -1,5 +1,5 @@
-// Helpers of the members screen tests: members files built and read byte by
-// byte (without the record file class), members and purchases made to
+// Helpers of the members screen tests: members files built and read through
+// libros (without the record file class), members and purchases made to
 // measure, and the screen's fixture.
 #pragma once
 
@@ -10,6 +10,8 @@
 
 #include "ano.h"
 #include "config.h"
+#include "construye.h"
+#include "lector.h"
 #include "libros.h"
 #include "raton.h"
 #include "socios.h"
@@ -20,9 +22,8 @@ namespace socios_test {
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
-constexpr int kTam = 1516;
-constexpr int kSlot = kTam + 5;
-constexpr int kCabecera = 245;
+constexpr int kTam = sizeof(INFO_SOCIOS);
+constexpr int64_t kSlot = libro::TamanoSlot(kTam);
 constexpr const char* kNombre = "Socios.095";
 
 struct Compra {
@@ -54,31 +55,13 @@ inline std::vector<Compra> Compras(int n) {
   return v;
 }
 
-inline void Pon32(std::vector<uint8_t>& b, std::size_t at, int32_t v) {
-  std::memcpy(b.data() + at, &v, 4);
-}
-inline int32_t Lee32(const std::vector<uint8_t>& b, std::size_t at) {
-  int32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
-}
-
-// A members file of the given records in order, slot k holding record k.
+// A members file of the given records in order, slot k holding record k;
+// the header gives `size` as its record size.
 inline std::vector<uint8_t> Fichero(const std::vector<INFO_SOCIOS>& regs, int32_t size = kTam) {
-  std::vector<uint8_t> b(kCabecera, 0);
-  std::memcpy(b.data(), "BDatos::KW::", 12);
-  b[13] = 0x1A;
-  b[14] = 1;
-  Pon32(b, 233, static_cast<int32_t>(regs.size()));
-  Pon32(b, 237, static_cast<int32_t>(regs.size()));
-  Pon32(b, 241, size);
-  for (std::size_t k = 0; k < regs.size(); ++k) {
-    b.push_back(0x20);
-    b.resize(b.size() + 4);
-    Pon32(b, b.size() - 4, static_cast<int32_t>(k));
-    const auto* p = reinterpret_cast<const uint8_t*>(&regs[k]);
-    b.insert(b.end(), p, p + kTam);
-  }
+  std::vector<uint8_t> b = libro::Construye(
+      kTam, static_cast<int32_t>(regs.size()), 0,
+      [&](int32_t k, uint8_t* r) { std::memcpy(r, &regs[static_cast<std::size_t>(k)], kTam); });
+  libro::Pon32(&b[libro::kPosTamano], size);
   return b;
 }
 
@@ -87,23 +70,9 @@ inline void Escribe(const std::vector<INFO_SOCIOS>& regs, const char* nombre = k
 }
 
 // The live records of a members file in logical order, as its index names
-// them; an empty list when the file is not a well-formed members file.
+// them; an empty list when the file is not a sound members file.
 inline std::vector<INFO_SOCIOS> Lee(const char* nombre = kNombre) {
-  std::vector<INFO_SOCIOS> out;
-  const std::vector<uint8_t> b = ReadFile(nombre);
-  if (b.size() < static_cast<std::size_t>(kCabecera) || Lee32(b, 241) != kTam) return out;
-  const int32_t nreg = Lee32(b, 233), ntotal = Lee32(b, 237);
-  if (b.size() != static_cast<std::size_t>(kCabecera) + static_cast<std::size_t>(ntotal) * kSlot)
-    return out;
-  for (int32_t n = 0; n < nreg; ++n) {
-    const std::size_t e = kCabecera + static_cast<std::size_t>(n) * kSlot;
-    const int32_t pos = Lee32(b, e + 1);
-    if (b[e] != 0x20 || pos < 0 || pos >= ntotal) return {};
-    INFO_SOCIOS s;
-    std::memcpy(&s, b.data() + kCabecera + static_cast<std::size_t>(pos) * kSlot + 5, kTam);
-    out.push_back(s);
-  }
-  return out;
+  return libro::Vivos<INFO_SOCIOS>(ReadFile(nombre));
 }
 
 // Byte equality of two records, naming the first offset that differs.
@@ -121,9 +90,11 @@ inline ::testing::AssertionResult MismosBytes(const INFO_SOCIOS& a, const INFO_S
 inline ::testing::AssertionResult FicheroEs(const std::vector<INFO_SOCIOS>& esperado,
                                             const char* nombre = kNombre) {
   const std::vector<INFO_SOCIOS> hay = Lee(nombre);
-  if (hay.size() != esperado.size())
-    return ::testing::AssertionFailure()
-           << hay.size() << " live records, " << esperado.size() << " expected";
+  if (hay.size() != esperado.size()) {
+    const libro::Estado e = libro::Examina(ReadFile(nombre), kTam);
+    return ::testing::AssertionFailure() << hay.size() << " live records, " << esperado.size()
+                                         << " expected" << (e.sana ? "" : "; " + e.motivo);
+  }
   for (std::size_t i = 0; i < hay.size(); ++i) {
     ::testing::AssertionResult r = MismosBytes(hay[i], esperado[i]);
     if (!r) return ::testing::AssertionFailure() << "record " << i << ", " << r.message();

@@ -1,11 +1,12 @@
 // The members search, the ordering of the register and the monthly totals
 // of a member, driven through the scripted back-end.
-#include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "caja.h"
 #include "config.h"
+#include "construye.h"
 #include "libros.h"
 #include "socios.h"
 #include "support.h"
@@ -424,19 +425,12 @@ TEST_F(Socios, HitOnTheLastMemberShowsItAlone) {
 TEST_F(Socios, SearchAndEndBeyondRecord32767) {
   constexpr int32_t kMuchos = 32800;
   {
-    std::vector<uint8_t> b = Fichero({});
-    Pon32(b, 233, kMuchos);
-    Pon32(b, 237, kMuchos);
-    std::ofstream f(kNombre, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
-    for (int32_t i = 0; i < kMuchos; ++i) {
-      const INFO_SOCIOS r =
+    const std::vector<uint8_t> b = libro::Construye(kTam, kMuchos, 0, [](int32_t i, uint8_t* r) {
+      const INFO_SOCIOS s =
           Socio(i % 10000, "", i == kMuchos - 3 ? "Zapata" : "Lopez", "", 0, "", Compras(1));
-      const uint8_t e[5] = {0x20, static_cast<uint8_t>(i), static_cast<uint8_t>(i >> 8),
-                            static_cast<uint8_t>(i >> 16), static_cast<uint8_t>(i >> 24)};
-      f.write(reinterpret_cast<const char*>(e), 5);
-      f.write(reinterpret_cast<const char*>(&r), sizeof r);
-    }
+      std::memcpy(r, &s, sizeof s);
+    });
+    ASSERT_TRUE(libro::EscribeFichero(kNombre, b.data(), b.size()));
   }
   script::ext(k::kEnd);
   HastaFinDelGuion();

@@ -1,11 +1,13 @@
 // The common record table screen, driven through the expenses screen: entry,
 // paging, column moves, typing, insertion, deletion and the fatal exits.
 #include <cerrno>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 #include "bdatos_io.h"
 #include "gastos.h"
+#include "lector.h"
 #include "libros.h"
 #include "support.h"
 #include "tabla.h"
@@ -52,13 +54,15 @@ TEST_F(Tabla_, NewFileOpensWithOneBlankRecordAndEmptyRows) {
 
   // The file: the header and one slot with the blank record of year 26.
   std::vector<uint8_t> b = ReadFile(kNombre);
-  ASSERT_EQ(b.size(), 245u + 43u);
-  EXPECT_EQ(std::string(b.begin(), b.begin() + 13), std::string("BDatos::KW::\0", 13));
-  EXPECT_EQ(Lee32(b, 233), 1);
-  EXPECT_EQ(Lee32(b, 241), 38);
-  std::vector<uint8_t> slot(b.begin() + 245, b.end());
-  std::vector<uint8_t> esperado = Hex("20 00000000  1a00 00 00");
-  esperado.resize(43, 0);
+  ASSERT_EQ(std::ssize(b), libro::PosSlot(kTam, 1));
+  EXPECT_EQ(std::string(b.begin(), b.begin() + libro::kLargoFirma),
+            std::string(libro::kFirma, libro::kLargoFirma));
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosRegistros]), 1);
+  EXPECT_EQ(libro::Lee32(&b[libro::kPosTamano]), 38);
+  std::vector<uint8_t> slot(b.begin() + libro::kCabecera, b.end());
+  std::vector<uint8_t> esperado = {libro::kVivo, 0, 0, 0, 0};  // live, area 0
+  for (uint8_t c : Hex("1a00 00 00")) esperado.push_back(c);
+  esperado.resize(libro::TamanoSlot(kTam), 0);
   EXPECT_EQ(slot, esperado);
 }
 
@@ -85,7 +89,7 @@ TEST_F(Tabla_, FileOfAnotherRecordSizeEndsWithStatus1) {
 
 TEST_F(Tabla_, UnreadableFirstRecordEndsWithStatus3) {
   std::vector<uint8_t> b = Fichero(Numerados(2));
-  b[245] = 0x2A;  // the first index entry is not live
+  b[libro::PosSlot(kTam, 0)] = libro::kLibre;  // the first index entry is not live
   WriteFile(kNombre, b);
   EXPECT_EXIT(GastosInternos(), ::testing::ExitedWithCode(3), "");
 }
@@ -111,7 +115,7 @@ class Fatales : public Pantalla, public ::testing::WithParamInterface<FatalCase>
 TEST_P(Fatales, ExitStatusNamesTheOperation) {
   const FatalCase& c = GetParam();
   std::vector<uint8_t> b = Fichero(Numerados(c.registros));
-  if (c.segundoDanado) b[245 + 43] = 0x2A;
+  if (c.segundoDanado) b[libro::PosSlot(kTam, 1)] = libro::kLibre;
   WriteFile(kNombre, b);
   for (auto [ext, code] : c.teclas) ext ? script::ext(code) : script::key(code);
   EXPECT_EXIT(
@@ -445,7 +449,7 @@ TEST_F(Tabla_, DeletingTheOnlyRecordLeavesABlankOneInTheSameSlot) {
   script::alt('M');
   GastosInternos();
   std::vector<uint8_t> b = ReadFile(kNombre);
-  EXPECT_EQ(b.size(), 245u + 43u);
+  EXPECT_EQ(std::ssize(b), libro::PosSlot(kTam, 1));
   std::vector<INFO_PRECIOS> v = Registros(b);
   ASSERT_EQ(v.size(), 1u);
   INFO_PRECIOS blanco = Gasto("", 0, 0, 26);

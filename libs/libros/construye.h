@@ -33,7 +33,7 @@ std::vector<uint8_t> Construye(int32_t tamano, int32_t vivos, int32_t libres, Ll
     const int32_t a = orden.empty() ? k : orden[static_cast<size_t>(k)];
     uint8_t* e = f.data() + PosSlot(tamano, k);
     e[0] = k < vivos ? kVivo : kLibre;
-    Pon32(e + 1, a);
+    Pon32(e + kPosNumeroArea, a);
     if (k < vivos) llena(k, f.data() + PosArea(tamano, a));
   }
   return f;

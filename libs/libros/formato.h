@@ -32,6 +32,7 @@ constexpr int32_t kTamanoMaximo = 0xFFFF;
 // An index entry: its code, then the number of the record area it names.
 constexpr int64_t kEntrada = 5;
 constexpr uint8_t kVivo = 0x20, kLibre = 0x2A;
+constexpr int64_t kPosNumeroArea = 1;  // within an entry: the area's number, after the code
 
 inline int32_t Lee32(const uint8_t* p) {
   const uint32_t v =

@@ -271,7 +271,7 @@ bool Examina(const Fichero& f, Examen* x, std::string* error) {
       return false;
     }
     const uint8_t code = e[0];
-    const int32_t pos = Lee32(e + 1);
+    const int32_t pos = Lee32(e + kPosNumeroArea);
     x->area[static_cast<size_t>(k)] = pos;
     const auto tiene = [&] { return "slot " + std::to_string(k) + " has " + Hex2(code); };
     const auto nombra = [&] {
@@ -321,7 +321,7 @@ bool LeeRegistro(const Fichero& f, int32_t k, void* buf) {
   const int32_t S = f.cab.SizeReg;
   uint8_t e[kEntrada];
   if (!LeeEn(f, e, sizeof e, PosSlot(S, k))) return false;
-  return LeeEn(f, buf, static_cast<size_t>(S), PosArea(S, Lee32(e + 1)));
+  return LeeEn(f, buf, static_cast<size_t>(S), PosArea(S, Lee32(e + kPosNumeroArea)));
 }
 
 // ----------------------------------------------------------- the verdict

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "formato.h"
@@ -113,6 +115,19 @@ struct Estado {
 };
 
 Estado Examina(const std::vector<uint8_t>& f, int32_t tamano);
+
+// The live records, in logical order, of a file Examina finds sound with sizeof(R); else none.
+template <class R>
+std::vector<R> Vivos(const std::vector<uint8_t>& f) {
+  static_assert(std::is_trivially_copyable_v<R>);
+  const Estado e = Examina(f, sizeof(R));
+  std::vector<R> v;
+  if (!e.sana) return v;
+  v.resize(static_cast<size_t>(e.N));
+  for (int32_t n = 0; n < e.N; ++n)
+    std::memcpy(&v[static_cast<size_t>(n)], e.Registro(f, n), sizeof(R));
+  return v;
+}
 
 // A whole file's bytes, as far as they can be read; empty when it cannot be
 // opened. The name is taken as it is.
