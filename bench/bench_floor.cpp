@@ -17,7 +17,7 @@
 #include <random>
 
 #include "common.h"
-#include "formato.h"
+#include "formato_fichero.h"
 
 namespace bench {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formato.h"
+#include "formato_fichero.h"
 
 namespace libro {
 

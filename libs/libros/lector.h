@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "formato.h"
+#include "formato_fichero.h"
 
 namespace libro {
 
