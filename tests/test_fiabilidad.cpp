@@ -257,9 +257,8 @@ TEST_P(Fiabilidad, FullDiskWhenAppendingEndsWithErrorInsertandoAndKeepsTheBook) 
 }
 
 // An insertion after the first record moves index entries as well as
-// writing the new record; the disk fills on the way. (Before the record file
-// journaled its changes, the moved entries stayed and the book was left
-// broken.)
+// writing the new record; the disk fills on the way. The journal must undo
+// the entries already moved, or the book is left broken.
 TEST_P(Fiabilidad, FullDiskWhenInsertingInTheMiddleKeepsTheBookConsistent) {
   const Pantalla& p = GetParam();
   for (long margen : kMargenes) {
@@ -276,7 +275,9 @@ TEST_P(Fiabilidad, FullDiskWhenInsertingInTheMiddleKeepsTheBookConsistent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Libros, Fiabilidad, ::testing::ValuesIn(kPantallas),
-                         [](const auto& info) { return std::string(info.param.nombre); });
+                         [](const auto& param_info) {
+                           return std::string(param_info.param.nombre);
+                         });
 
 // -------------------------------------------------------------- roll-over
 
@@ -328,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                               libro::PosSlot(sizeof(INFO_SOCIOS), 2) + 100, 2, "Error insertando"},
                       CasoAno{"full_before_the_last_member",
                               libro::PosSlot(sizeof(INFO_SOCIOS), 19) + 7, 2, "Error insertando"}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& param_info) { return std::string(param_info.param.nombre); });
 
 TEST_F(PasoDeAno, InAReadOnlyFolderEndsWithErrorAbriendoAndLeavesNoNewYear) {
   const std::vector<uint8_t> antes = Libro("Socios.026", 4, Socio);

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "        3.750", 0},
         EditCase{"SupplierHoldsThreeCharacters", Gasto("pan"), 5, "\b1234\r",
                  Gasto("pan", 0, 0, 26, 123), "      123", "            0", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --------------------------------------------------- colours while editing
 
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CeldaCase{"WideQuantity", Gasto("", 0, 0, 26, 0, 0, -32768), 2, " -32768"},
                       CeldaCase{"WideSupplier", Gasto("", 0, 0, 26, -32768), 5, "   -32768"},
                       CeldaCase{"WideDate", Gasto("", -100, -100, -1000), 0, " -100--100"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Gastos, EditingADamagedArticleOffersWhatTheCellShows) {
   INFO_PRECIOS r = Gasto("", 0, 0, 26, 7);

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "Abr:              0   Oct:              0",
                      "May:              0   Nov:              0",
                      "Jun:              0   Dic:              0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Rastreo, FormAsksForTheSupplierInAFourDigitField) {
   Escribe({Gasto("a", 1, 3, 26, 7, 1500, 2)});
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrdenCase{"CancelByEscape", {T(k::kEsc)}, {}, 0},
         OrdenCase{"CancelByRedLetter", {T('c')}, {}, 0},
         OrdenCase{"CancelByMouse", {Clic(40, 15)}, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct CompCase {
   const char* name;
@@ -337,7 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
         CompCase{"SameSupplier", 3, Gasto("a", 0, 0, 26, 4), Gasto("b", 0, 0, 26, 4), 0},
         CompCase{"OtherOrderIsAlwaysBefore", 0, Gasto("b"), Gasto("a"), -1},
         CompCase{"Order4IsAlwaysBefore", 4, Gasto("a"), Gasto("a"), -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Articles without their NUL compare within their fields.
 TEST(ComparacionDanada, ArticlesWithoutNulCompareWithinTheField) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <string>
@@ -130,7 +131,8 @@ TEST_F(Demo, MembersHaveSpanishNamesAndPurchasesAcrossTheYear) {
     EXPECT_GT(con_compras, socios.size() * 2 / 3);
     EXPECT_GT(compras, 2000u);
     EXPECT_EQ(meses.size(), 12u);
-    for (unsigned char c : {0xA4, 0x82, 0xA0, 0xA1, 0xA2, 0xA3})  // ñ é á í ó ú
+    for (unsigned char c :
+         std::initializer_list<unsigned char>{0xA4, 0x82, 0xA0, 0xA1, 0xA2, 0xA3})  // ñ é á í ó ú
       EXPECT_TRUE(Tiene(textos, c)) << int(c);
   }
   // Last year's register is another year's: not this year's copied.

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{2, " Error insertando"}, ErrorCase{3, " Error leyendo"},
                       ErrorCase{4, " Error escribiendo"}, ErrorCase{5, " Error borrando"},
                       ErrorCase{6, ""}, ErrorCase{7, ""}),
-    [](const auto& info) { return "code_" + std::to_string(info.param.code); });
+    [](const auto& param_info) { return "code_" + std::to_string(param_info.param.code); });
 
 class ExitDeathTest : public InTempDir {};
 

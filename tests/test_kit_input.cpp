@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                                " \xFEz", false, 4},
                       EditCase{"keys_typed_ahead_of_enter_are_dropped", "q", 0, 10,
                                [] { script::typeahead("\rzz"); }, "q", false, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Field, PutBackKeyIsTheFirstOneRead) {
   Set("ab");
@@ -338,4 +338,4 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"stops_at_column_80", "abcdef", 6, 77, 3, "abcd", 80},
                       TextCase{"last_row_never_scrolls", "abcdef", 6, 78, 25, "abc", 80},
                       TextCase{"nothing_written", "", 5, 10, 4, "", 10}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });

@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {14, 42},
                     {15, 42},
                     {16, 42}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 #ifdef NDEBUG
 TEST_F(Box, LongLineIsClippedToTheBox) {
@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     script::alt('C');
                                   },
                                   0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Box, ConfirmationWithoutAMouseEndsOnlyByItsKeys) {
   NoMouse();

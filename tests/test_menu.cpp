@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"alt_m", true, 50, false, 1, -1},
                       KeyCase{"first_of_two_with_alt_b", true, 48, false, 3, -1},
                       KeyCase{"alt_p", true, 25, false, 6, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Bar, HotKeyShowsTheButtonPressedFor150ms) {
   script::alt('O');
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ClickCase{"first_cell", 29, 9, 1}, ClickCase{"trailing_blank", 50, 9, 1},
                       ClickCase{"second_button", 40, 12, 2}, ClickCase{"shadow_column", 51, 9, -2},
                       ClickCase{"row_below", 35, 10, -2}, ClickCase{"off_every_button", 5, 20, -2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Bar, MouseChoiceStaysPressedUntilTheRelease) {
   script::press(35, 12);

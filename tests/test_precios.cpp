@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
         CeldaCase{"place", Art("x", 0, "B-12"), 69, 11, "       B-12"},
         CeldaCase{"name_without_nul", SinNul(), 2, 42, std::string(42, 'N')},
         CeldaCase{"place_without_nul", SinNul(), 69, 11, std::string(11, 'U')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Precios, CursorCellIsBlackOnRedAndOthersWhiteOnBlack) {
   Crea({Art("Pan", 10), Art("Sal", 20)});
@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Art("Pan", 10, "A1B", 8), "        A1B", 69},
         EdicionCase{"escape_keeps_the_value", [] { script::text("xyz\x1b"); },
                     Art("Pan", 10, "A1", 8), std::string(39, ' ') + "Pan", 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Precios, NameIsLimitedTo42Characters) {
   Crea({Art(std::string(41, 'a').c_str())});
@@ -409,7 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CompCase{"equal_prices", 3, Art("z", 7), Art("a", 7), 0},
                       CompCase{"member_price_ignored", 3, Art("z", 7, "", 1), Art("a", 7, "", 2),
                                0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Comparacion, PriceOrderGivesMinusOneZeroOrOne) {
   OrdenPrecios = 3;
@@ -466,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   script::key('2');
                                 },
                                 kPorNombre}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Precios, SortDialogShowsItsTitleAndFourButtons) {
   Crea({Art("Pan")});
@@ -562,7 +562,7 @@ INSTANTIATE_TEST_SUITE_P(
                     script::alt('A');
                   },
                   -1, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Precios, FileHeldByAnotherObjectEndsWithCode1) {
   Crea({Art("Pan")});

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{"place_prefix", Art("Pan", 0, "A10"), Art("", 0, "a1"), 1},
                       MatchCase{"place_shorter", Art("Pan", 0, "A"), Art("", 0, "a1"), 0},
                       MatchCase{"empty_pattern", Art(""), Art(""), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(Coincidencia, TextWithoutNulIsComparedWithinItsField) {
   INFO_ARTICULOS r = Art("", 150), p = Art("");
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                   script::ext(key::kHome);
                 },
                 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct FormCase {
   const char* name;
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  script::click(55, 15);
                                },
                                1, Art("")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Formulario, NameThenPriceShowsTheNameFieldEmpty) {
   INFO_ARTICULOS m{};
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                               3},
                       HitCase{"last_record_alone", [] { script::text("lent\r"); }, 4},
                       HitCase{"first_record", [] { script::text("arr\r"); }, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct MissCase {
   const char* name;
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SinAcierto,
                                                       script::key(key::kTab);
                                                       script::text("77\r");
                                                     }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The key that closes the message stays for the screen: after " &Buscar"
 // nothing flushes it, so Enter opens the editor on the cursor cell.
@@ -517,6 +517,6 @@ INSTANTIATE_TEST_SUITE_P(
                   script::ext(key::kUp);
                 },
                 key::kDel, true, "Arroz", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -173,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         CeldaCase{"house_number", Socio(1, "", "", "", 7), 72, 3, "  7"},
         CeldaCase{"floor", Socio(1, "", "", "", 0, "3B"), 76, 4, "  3B"},
         CeldaCase{"full_name", Socio(1, "ABCDEFGHIJKLMNO"), 9, 15, "ABCDEFGHIJKLMNO"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Socios, TextsWithoutNulStayInsideTheirCells) {
   INFO_SOCIOS s = Socio(1);
@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kAna,
                  {E(kAltC), E(k::kRight), T('1'), T('\r')},
                  [](INFO_SOCIOS& s) { s.CSocios[0].Cantidad = 5001; }}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Socios, NegativeAmountEnteredShowsWithItsSign) {
   Escribe({kAna});
@@ -414,7 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"panel_up_on_entry_0", {E(kAltC), E(k::kHome), E(k::kUp)}, 2, 3},
         MoveCase{"panel_down_on_the_last_entry", {E(kAltC), E(k::kDown)}, 2, 3},
         MoveCase{"panel_pgup_from_the_last_entry", {E(kAltC), E(k::kPgUp)}, 2, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // The panel after a move: the entries shown on its six rows, by amount
 // (100 + entry), 0 for an empty row.
@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                   8,
                   {E(k::kDown), E(kAltC), E(k::kHome), E(kAltC), E(k::kRight), E(kAltC)},
                   {100, 101, 102, 103, 104, 105}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ---------------------------------------------- inserting and deleting
 
@@ -652,7 +652,7 @@ INSTANTIATE_TEST_SUITE_P(
         LlenoCase{"entry_239_refused", 240, {E(kAltC)}, false},
         LlenoCase{"full_table_refused_below_239", 240, {E(kAltC), E(k::kHome), E(k::kDown)}, false},
         LlenoCase{"entry_238_of_239_fills_the_table", 239, {E(kAltC)}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Socios, InsertaSociosRefusesAboveEntry238AndOnAFullTable) {
   SSocios = Socio(1, "", "", "", 0, "", Compras(240));
@@ -753,7 +753,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {T('x'), E(k::kDown), T('1')},
                   {{0, 0, 0}, {1, 2, -20}, {5, 3, 10}},
                   4}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Socios, PurchaseSortDialogShowsItsFourButtons) {
   Escribe({Socio(1, "", "", "", 0, "", kTres)});

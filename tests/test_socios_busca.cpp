@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"address_prefix", Direccion("Calle Mayor 3"), Direccion("CALLE M"), 1},
         MatchCase{"address_is_not_the_surname", Apellido("Calle"), Direccion("Calle"), 0},
         MatchCase{"empty_pattern_matches_nothing", Socio(0), Socio(0), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(CoincideSinNul, SurnameWithoutItsNulIsReadWithinItsField) {
   INFO_SOCIOS r = Socio(1);
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"left_on_the_first_goes_to_the_last", {-k::kLeft}, 12},
         FormCase{"up_on_the_first_goes_to_the_last", {-k::kUp}, 12},
         FormCase{"other_extended_keys_do_nothing", {-k::kPgDn, -k::kHome}, 9}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 class FormEditKeys : public Socios, public ::testing::WithParamInterface<int> {};
 
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RepeatAtTheEnds,
                          ::testing::Values(BordeCase{"back_on_member_0", k::kHome, k::kIns, 13, 1},
                                            BordeCase{"forward_on_the_last_member", k::kEnd, k::kDel,
                                                      18, 6}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Socios, HitWhileThePanelHasTheFocusKeepsTheFocus) {
   Escribe(Registro());
@@ -490,7 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
                     -1},
         ComparaCase{"address_ignores_number_and_floor", 3, Socio(0, "", "", "Mayor", 3, "1A"),
                     Socio(0, "", "", "MAYOR", 9, "2B"), 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(CompareOrder6, AnswersMinusOneToEveryPair) {
   OrdenaSocios = 6;
@@ -559,7 +559,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OrdenCase{"c_cancels", {'c'}, {30, 10, 20, 5}, 0},
                       OrdenCase{
                           "other_keys_are_dropped", {'x', -k::kDown, '2'}, {20, 30, 5, 10}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Socios, MembersSortDialogShowsItsFourButtons) {
   Escribe(ParaOrdenar());
@@ -673,7 +673,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{1, 5, INT32_MAX}, {1, 5, 1}},
                                   0,
                                   Con(kCortos, 4, "May: -2.147.483.648   Nov:              0")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Socios, TotalsBoxClosesOnAKeyThatTheScreenNeverSees) {
   Escribe({Socio(1, "Ana", "", "", 0, "", {{1, 1, 5}})});

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         FatalCase{"Inserting", 2, true, false, {{true, 23}}, 2},
         FatalCase{"Deleting", 2, true, false, {{true, 48}, {true, 30}}, 5},
         FatalCase{"ReadingTheCursorRecord", 3, false, true, {{true, k::kDown}}, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ----------------------------------------------------------------- paging
 
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         PaginaCase{"PgDnWith5Records", 5, Veces(1, k::kPgDn), 4, 1, 4},
         PaginaCase{"DownWith1Record", 1, Veces(1, k::kDown), 0, 1, 0},
         PaginaCase{"UnknownScanCodeDoesNothing", 20, Veces(1, k::kF1), 0, 18, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // A book bigger than a 16-bit page start: paging works past record 32767.
 TEST_F(Tabla_, EndAndPgUpInABookOf40000Records) {
@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnaCase{"LeftFromColumn0Wraps", {E(k::kLeft)}, 5},
                       ColumnaCase{"ShiftTabAsLeft", {E(k::kShiftTab), E(k::kShiftTab)}, 4},
                       ColumnaCase{"ColumnStaysOnRowMoves", {E(k::kRight), E(k::kDown)}, 1, 7}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ------------------------------------------------------- what is redrawn
 
@@ -440,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
         BorraCase{"EarlierRecordKeepsTheRow", 10, Veces(2, k::kDown), NombresSin(10, 2), "R00", 8,
                   2},
         BorraCase{"FirstOfTwo", 2, {}, NombresSin(2, 0), "R01", 6, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Tabla_, DeletingTheOnlyRecordLeavesABlankOneInTheSameSlot) {
   Escribe({Gasto("pan", 3, 4, 25, 7, 100, 2)});

@@ -106,7 +106,7 @@ const Case kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyDecoding, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(KeyDecoder, EscapeHeldAcrossBurstsEndsAsLoneEscape) {
   pc::terminal::KeyDecoder d;
@@ -167,7 +167,7 @@ const ByteCase kByteCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RawBytes, ::testing::ValuesIn(kByteCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ByteDecoder, SequenceHeldAcrossBurstsEndsAsLatin1) {
   pc::terminal::ByteDecoder d;
@@ -205,6 +205,6 @@ const MouseCase kMouseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, MouseButtons, ::testing::ValuesIn(kMouseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

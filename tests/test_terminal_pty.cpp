@@ -448,8 +448,8 @@ TEST_P(TerminalOnPty, WithoutUtf8GridBytesGoOutAsAsciiAndLineDrawing) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOnPty,
                          ::testing::Values("tmux-256color", "xterm-256color", "screen-256color",
                                            "screen", "linux", "vt100"),
-                         [](const auto& info) {
-                           std::string n = info.param;
+                         [](const auto& param_info) {
+                           std::string n = param_info.param;
                            for (char& c : n)
                              if (c == '-') c = '_';
                            return n;

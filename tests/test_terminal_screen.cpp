@@ -374,9 +374,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TooSmall,
                          ::testing::Values(NoticeCase{70, 20}, NoticeCase{79, 25},
                                            NoticeCase{80, 24}, NoticeCase{20, 10}, NoticeCase{5, 3},
                                            NoticeCase{1, 1}),
-                         [](const auto& info) {
-                           return std::to_string(info.param.cols) + "x" +
-                                  std::to_string(info.param.rows);
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.cols) + "x" +
+                                  std::to_string(param_info.param.rows);
                          });
 
 TEST(TooSmall, WithoutUtf8TheNoticeIsAscii) {
