@@ -41,7 +41,8 @@ demo: build
 # --quick, --benchmark_filter=SortReg); the books are written under
 # BENCH_DIR, which must be on disk. BDATOS_REV=<git revision> measures that
 # revision's libs/bdatos instead of the tree's (the terminal figures are
-# always the tree's program).
+# always the tree's program); its files take the time they are extracted, so
+# that no object built from another revision is kept.
 BENCH_BUILD ?= $(BUILD)-bench
 BENCH_DIR ?= $(CURDIR)/$(BENCH_BUILD)
 BENCH_ARGS ?=
@@ -51,7 +52,7 @@ BDATOS_REV ?=
 bench: setup
 	@rm -rf $(BENCH_BUILD)/bdatos-rev
 	@if [ -n "$(BDATOS_REV)" ]; then mkdir -p $(BENCH_BUILD)/bdatos-rev && \
-	  git archive $(BDATOS_REV) libs/bdatos | tar -x -C $(BENCH_BUILD)/bdatos-rev; fi
+	  git archive $(BDATOS_REV) libs/bdatos | tar -x -m -C $(BENCH_BUILD)/bdatos-rev; fi
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTORVENIA_BENCH=ON $(CMAKE_FLAGS) \
 	  -DTORVENIA_BENCH_BDATOS_DIR=$(if $(BDATOS_REV),$(CURDIR)/$(BENCH_BUILD)/bdatos-rev/libs/bdatos,)
 	cmake --build $(BENCH_BUILD) --target bench_bdatos torvenia

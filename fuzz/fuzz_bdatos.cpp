@@ -61,18 +61,21 @@ ssize_t PwriteConFallo(int fd, const void* buf, size_t n, off_t off) {
 }
 int SinSync(int) { return 0; }
 
-// The library's sizes as it starts; an input may shrink them all, so that
-// a small book takes the paths of a large one (sorted on the file, slots
-// moved in short runs, no buffer kept, no read-ahead).
-struct Medidas {
-  size_t sort_copy_limit, chunk_bytes, keep_limit, read_ahead;
-};
-Medidas g_medidas;
+// The options the book is opened with: the library's sizes, or, when an
+// input asks, all of them shrunk, so that a small book takes the paths of a
+// large one (sorted on the file, slots moved in short runs, no buffer kept,
+// no read-ahead). Durability against a power cut is not under test here;
+// the journal is.
+BDatosOpciones g_opciones;
 void PonMedidas(bool pequenas) {
-  bdatos_io::sort_copy_limit = pequenas ? 0 : g_medidas.sort_copy_limit;
-  bdatos_io::chunk_bytes = pequenas ? 1 : g_medidas.chunk_bytes;
-  bdatos_io::keep_limit = pequenas ? 0 : g_medidas.keep_limit;
-  bdatos_io::read_ahead = pequenas ? 0 : g_medidas.read_ahead;
+  g_opciones = BDatosOpciones{};
+  g_opciones.sync_changes = false;
+  if (pequenas) {
+    g_opciones.sort_copy_limit = 0;
+    g_opciones.chunk_bytes = 1;
+    g_opciones.keep_limit = 0;
+    g_opciones.read_ahead = 0;
+  }
 }
 
 std::string g_fichero;
@@ -97,12 +100,8 @@ void Prepara() {
   if (!mkdtemp(buf.data())) Hallazgo("no temporary folder");
   g_fichero = std::string(buf.data()) + "/libro.dat";
   bdatos_io::calls.pwrite = PwriteConFallo;
-  // Durability against a power cut is not under test here; the journal is.
   bdatos_io::calls.fsync = SinSync;
   bdatos_io::calls.fdatasync = SinSync;
-  bdatos_io::sync_changes = false;
-  g_medidas = {bdatos_io::sort_copy_limit, bdatos_io::chunk_bytes, bdatos_io::keep_limit,
-               bdatos_io::read_ahead};
 }
 
 // A record's bytes from one input byte: the byte, then its complement,
@@ -220,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Modelo m;
   BDatos bd;
-  const bool abierto = bd.AbrirReg(g_fichero.c_str(), S) == 0;
+  const bool abierto = bd.AbrirReg(g_fichero.c_str(), S, g_opciones) == 0;
   if (g_lector >= 0) ::close(g_lector);
   g_lector = ::open(g_fichero.c_str(), O_RDONLY | O_CLOEXEC);
   if (!abierto) {
@@ -323,7 +322,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       case 6: {  // SortRegi on a range
         const int32_t l = Posicion(in.Byte(), N), r = Posicion(in.Byte(), N);
-        bd.SortRegi(Compara, l, r);
+        // Its result is judged by the records it leaves.
+        static_cast<void>(bd.SortRegi(Compara, l, r));
         if (conocido && !g_golpe) {
           esperado = false;
           std::vector<Registro> antes = m.regs;
@@ -343,7 +343,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 7: {  // closed and opened again
         bd.CerrarReg();
         g_falloEscritura = 0;
-        if (bd.AbrirReg(g_fichero.c_str(), S) != 0) {
+        if (bd.AbrirReg(g_fichero.c_str(), S, g_opciones) != 0) {
           COMPRUEBA(!conocido);
           return 0;
         }
@@ -370,7 +370,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // The object may hold counts the file lacks: start again from what
       // the file holds.
       bd.CerrarReg();
-      if (bd.AbrirReg(g_fichero.c_str(), S) != 0) return 0;
+      if (bd.AbrirReg(g_fichero.c_str(), S, g_opciones) != 0) return 0;
       Sincroniza(m, S);
     }
   }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "bdatos.h"
-#include "bdatos_io.h"
 #include "caja.h"
 #include "campo.h"
 #include "config.h"
@@ -29,10 +28,10 @@ void PasaAno(const char* origen, const char* destino) {
     BDatos SociosO, SociosD;
     // The copy is seen by no one until it is renamed: its insertions are not
     // synced one by one; closing it syncs it before it takes its name.
-    const bool sincroniza = bdatos_io::sync_changes;
-    bdatos_io::sync_changes = false;
+    BDatosOpciones sin_sincronizar;
+    sin_sincronizar.sync_changes = false;
     if (SociosO.AbrirReg(origen, sizeof(INFO_SOCIOS))) Error(1);
-    if (SociosD.AbrirReg(temporal.c_str(), sizeof(INFO_SOCIOS))) Error(1);
+    if (SociosD.AbrirReg(temporal.c_str(), sizeof(INFO_SOCIOS), sin_sincronizar)) Error(1);
     INFO_SOCIOS socio;
     for (int32_t i = 0; SociosO.LeeReg(&socio, i) == 0; ++i) {
       for (ComprasSocios& c : socio.CSocios) c = ComprasSocios{0, 0, 0};
@@ -43,7 +42,6 @@ void PasaAno(const char* origen, const char* destino) {
       }
     }
     SociosD.CerrarReg();
-    bdatos_io::sync_changes = sincroniza;
   }
   if (std::rename(temporal.c_str(), destino) != 0) {
     std::remove(temporal.c_str());

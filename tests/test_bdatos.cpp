@@ -27,7 +27,7 @@ Bytes File4(int32_t nreg, int32_t ntotal, const std::string& slots) {
 
 TEST_F(RecordFile, NewFileIsTheHeaderAlone) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("GastosI.025", 38), 0);
+  ASSERT_EQ(db.AbrirReg("GastosI.025", 38, Opciones()), 0);
   EXPECT_EQ(ReadFile("GastosI.025"), Cat({Hex("42 44 61 74 6f 73 3a 3a 4b 57 3a 3a 00 1a 01 00"),
                                           Bytes(217, 0), Hex("00000000 00000000 26000000")}));
   EXPECT_EQ(db.Registros(), 0);
@@ -43,7 +43,7 @@ TEST_F(RecordFile, NewFileCarriesTheUsingProgramsHeader) {
   db.MyHeader.VerHi = 2;
   db.MyHeader.VerLow = 3;
   db.MyHeader.Other[199] = 'z';
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   Bytes f = ReadFile("f");
   ASSERT_EQ(f.size(), 245u);
   EXPECT_EQ(Bytes(f.begin() + 16, f.begin() + 33),
@@ -53,7 +53,7 @@ TEST_F(RecordFile, NewFileCarriesTheUsingProgramsHeader) {
 
 TEST_F(RecordFile, ThreeInsertionsThenADeletionByteForByte) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.InsReg("AAAA", db.Registros(), 1), 0);
   EXPECT_EQ(ReadFile("f"), File4(1, 1, "20 00000000 41414141"));
   ASSERT_EQ(db.InsReg("BBBB", db.Registros(), 1), 0);
@@ -69,7 +69,7 @@ TEST_F(RecordFile, ThreeInsertionsThenADeletionByteForByte) {
 
 TEST_F(RecordFile, DeletionKeepsTheLengthAndParksTheEntry) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("GastosI.025", 38), 0);
+  ASSERT_EQ(db.AbrirReg("GastosI.025", 38, Opciones()), 0);
   char rec[38];
   for (char c : {'a', 'b', 'c'}) {
     std::memset(rec, c, sizeof rec);
@@ -109,7 +109,7 @@ TEST_P(HeaderCheck, OnlyMajorVersionAndRecordSizeAreChecked) {
   f[c.offset] = c.value;
   WriteFile("f", f);
   BDatos db;
-  EXPECT_EQ(db.AbrirReg("f", 38), c.result) << c.what;
+  EXPECT_EQ(db.AbrirReg("f", 38, Opciones()), c.result) << c.what;
   EXPECT_EQ(ReadFile("f"), f);
   EXPECT_EQ(db.Registros(), 7);
   if (c.result) {
@@ -137,7 +137,7 @@ TEST_F(RecordFile, MembersFileRefusedWithAnotherRecordSize) {
   Bytes f = Cat({HeaderBytes(1, 1, 1516), Bytes(1521, 0)});
   WriteFile("Socios.025", f);
   BDatos db;
-  EXPECT_EQ(db.AbrirReg("Socios.025", 38), 1);
+  EXPECT_EQ(db.AbrirReg("Socios.025", 38, Opciones()), 1);
   EXPECT_EQ(db.lError, 3);
   EXPECT_STREQ(db.cError, "Version de fich. incompatible");
   EXPECT_EQ(ReadFile("Socios.025"), f);
@@ -152,7 +152,7 @@ TEST_F(RecordFile, ReadsAndRewritesGoThroughTheIndex) {
   Bytes f = File4(2, 3, "20 02000000 41414141  20 00000000 42424242  2a 01000000 43434343");
   WriteFile("f", f);
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   char rec[5] = {};
   ASSERT_EQ(db.LeeReg(rec, 0), 0);
   EXPECT_STREQ(rec, "CCCC");
@@ -169,7 +169,7 @@ TEST_F(RecordFile, ReadsAndRewritesGoThroughTheIndex) {
 TEST_F(RecordFile, PositionsOutsideTheLiveRecordsAreRefused) {
   WriteFile("f", File4(2, 3, "20 00000000 41414141  20 01000000 42424242  2a 02000000 43434343"));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   char rec[4];
   ASSERT_EQ(db.LeeReg(rec, 1), 0);
   for (int32_t pos : {-1, 2, 3, INT32_MIN, INT32_MAX}) {
@@ -185,7 +185,7 @@ TEST_F(RecordFile, EntryThatIsNotLiveIsRefusedAfterSettingThePosition) {
   Bytes f = File4(2, 2, "20 00000000 41414141  2a 01000000 42424242");
   WriteFile("f", f);
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   char rec[4];
   EXPECT_EQ(db.LeeReg(rec, 1), 1);
   EXPECT_EQ(db.lError, 4);
@@ -198,7 +198,7 @@ TEST_F(RecordFile, EntryThatIsNotLiveIsRefusedAfterSettingThePosition) {
 
 TEST_F(RecordFile, ClosedObjectRefusesRecordOperations) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
   db.CerrarReg();
   db.CerrarReg();  // closing twice does nothing
@@ -226,12 +226,12 @@ TEST_F(RecordFile, ClosedObjectRefusesRecordOperations) {
 
 TEST_F(RecordFile, OpeningLeavesTheCurrentPositionAsItWas) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
   ASSERT_EQ(db.InsReg("BBBB", 1, 1), 0);
   EXPECT_EQ(db.RegActual(), 1);
   db.CerrarReg();
-  ASSERT_EQ(db.AbrirReg("g", 4), 0);
+  ASSERT_EQ(db.AbrirReg("g", 4, Opciones()), 0);
   EXPECT_EQ(db.RegActual(), 1);
   EXPECT_EQ(db.Registros(), 0);
 }
@@ -239,39 +239,39 @@ TEST_F(RecordFile, OpeningLeavesTheCurrentPositionAsItWas) {
 TEST_F(RecordFile, DestroyingAnOpenObjectClosesItsFile) {
   {
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("f", 4), 0);
+    ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
     ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
   }
   BDatos other;
-  ASSERT_EQ(other.AbrirReg("f", 4), 0);
+  ASSERT_EQ(other.AbrirReg("f", 4, Opciones()), 0);
   EXPECT_EQ(other.Registros(), 1);
 }
 
 TEST_F(RecordFile, OpeningAnOpenObjectClosesTheFirstFile) {
   BDatos db, other;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
-  ASSERT_EQ(db.AbrirReg("g", 4), 0);
-  EXPECT_EQ(other.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
+  ASSERT_EQ(db.AbrirReg("g", 4, Opciones()), 0);
+  EXPECT_EQ(other.AbrirReg("f", 4, Opciones()), 0);
 }
 
 TEST_F(RecordFile, NamesMatchWithoutRegardToCase) {
   WriteFile("Socios.025", File4(1, 1, "20 00000000 41414141"));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("socios.025", 4), 0);
+  ASSERT_EQ(db.AbrirReg("socios.025", 4, Opciones()), 0);
   EXPECT_EQ(db.Registros(), 1);
   ASSERT_EQ(db.InsReg("BBBB", 1, 1), 0);
   db.CerrarReg();
   EXPECT_FALSE(std::filesystem::exists("socios.025"));
   EXPECT_EQ(Parse(ReadFile("Socios.025")).nreg, 2);
 
-  ASSERT_EQ(db.AbrirReg("GastosI.025", 4), 0);  // a new file takes the name as given
+  ASSERT_EQ(db.AbrirReg("GastosI.025", 4, Opciones()), 0);  // a new file takes the name as given
   db.CerrarReg();
   EXPECT_TRUE(std::filesystem::exists("GastosI.025"));
 }
 
 TEST_F(RecordFile, UsingProgramsDataGoesIntoTheFileHeaderOnly) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
   char datos[200];
   for (int k = 0; k < 200; ++k) datos[k] = static_cast<char>(k + 1);
@@ -281,7 +281,7 @@ TEST_F(RecordFile, UsingProgramsDataGoesIntoTheFileHeaderOnly) {
   EXPECT_EQ(ReadLe32(f, 233), 1);
   EXPECT_EQ(db.MyHeader.Other[0], 0);  // the object's own copy is unchanged
   db.CerrarReg();
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   f = ReadFile("f");
   EXPECT_EQ(f[33], 1);  // reopening keeps the file's own header
 }
@@ -324,7 +324,7 @@ TEST_F(RecordFile, ErrorTableTexts) {
 
 TEST_F(RecordFile, SuccessKeepsTheLastError) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
   char rec[4];
   EXPECT_EQ(db.LeeReg(rec, 5), 1);
@@ -337,7 +337,7 @@ TEST_F(RecordFile, SuccessKeepsTheLastError) {
 
 TEST_F(RecordFile, InsertingIntoAnEmptyFile) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
   EXPECT_EQ(db.RegActual(), 0);
   EXPECT_EQ(ReadFile("f"), File4(1, 1, "20 00000000 41414141"));
@@ -359,7 +359,7 @@ TEST_P(Insertion, NewRecordTakesPositionPosPlusAbButAtMostTheCount) {
   const InsertCase& c = GetParam();
   WriteFile("f", File4(3, 3, "20 00000000 41414141  20 01000000 42424242  20 02000000 43434343"));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.InsReg("XXXX", c.pos, c.ab), 0);
   EXPECT_EQ(db.RegActual(), c.current);
   std::string order;
@@ -381,7 +381,7 @@ TEST_F(RecordFile, InsertingBeyondTheCountIsRefused) {
   Bytes f = File4(3, 3, "20 00000000 41414141  20 01000000 42424242  20 02000000 43434343");
   WriteFile("f", f);
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   for (int32_t pos : {4, -1, INT32_MAX, INT32_MIN}) {
     for (char ab : {0, 1}) {
       EXPECT_EQ(db.InsReg("XXXX", pos, ab), 1);
@@ -397,7 +397,7 @@ TEST_F(RecordFile, InsertingBeyondTheCountIsRefused) {
 
 TEST_F(RecordFile, DeletingTheOnlyRecordThenInsertingReusesItsArea) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
   ASSERT_EQ(db.DelReg(0), 0);
   EXPECT_EQ(db.Registros(), 0);
@@ -410,7 +410,7 @@ TEST_F(RecordFile, DeletingTheOnlyRecordThenInsertingReusesItsArea) {
 
 TEST_F(RecordFile, MostRecentlyFreedAreaIsReusedFirst) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   for (const char* r : {"AAAA", "BBBB", "CCCC", "DDDD", "EEEE"})
     ASSERT_EQ(db.InsReg(r, db.Registros(), 1), 0);
   ASSERT_EQ(db.DelReg(1), 0);  // B, area 1
@@ -430,7 +430,7 @@ TEST_F(RecordFile, DeletingOutsideTheLiveRecordsIsRefused) {
   Bytes f = File4(2, 3, "20 00000000 41414141  20 01000000 42424242  2a 02000000 43434343");
   WriteFile("f", f);
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   for (int32_t pos : {2, 3, -1, INT32_MIN}) {
     EXPECT_EQ(db.DelReg(pos), 1);
     EXPECT_EQ(db.lError, 4);
@@ -447,7 +447,7 @@ TEST_F(RecordFile, CompactionKeepsTheOrderAndCutsTheFreeSlots) {
                        "20 00000000 41414141  20 02000000 42424242  20 03000000 43434343"
                        "2a 04000000 44444444  2a 01000000 45454545"));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.ShortReg(), 0);
   EXPECT_EQ(ReadFile("f"),
             File4(3, 3, "20 00000000 41414141  20 02000000 44444444  20 01000000 43434343"));
@@ -459,7 +459,7 @@ TEST_F(RecordFile, CompactionKeepsTheOrderAndCutsTheFreeSlots) {
 TEST_F(RecordFile, CompactingEveryRecordAwayLeavesTheHeader) {
   WriteFile("f", File4(0, 2, "2a 01000000 41414141  2a 00000000 42424242"));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.ShortReg(), 0);
   EXPECT_EQ(ReadFile("f"), HeaderBytes(0, 0, 4));
   EXPECT_EQ(db.RegActual(), -1);
@@ -469,7 +469,7 @@ TEST_F(RecordFile, CompactingWithoutFreeEntriesTouchesNothing) {
   Bytes f = File4(2, 2, "20 01000000 41414141  20 00000000 42424242");
   WriteFile("f", f);
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   char rec[4];
   ASSERT_EQ(db.LeeReg(rec, 1), 0);
   faults.writes = 0;
@@ -482,7 +482,7 @@ TEST_F(RecordFile, CompactingWithoutFreeEntriesTouchesNothing) {
 TEST_F(RecordFile, CompactionThatCannotCutTheFileStillSucceeds) {
   WriteFile("f", File4(1, 2, "20 01000000 41414141  2a 00000000 42424242"));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   faults.fail_truncate = true;
   EXPECT_EQ(db.ShortReg(), 0);
   EXPECT_EQ(db.lError, 8);
@@ -500,7 +500,7 @@ TEST_F(RecordFile, CompactionThatCannotCutTheFileStillSucceeds) {
 TEST_F(RecordFile, SortingTwoRecordsExchangesTheirEntriesOnly) {
   WriteFile("f", File4(2, 2, "20 00000000 42424242  20 01000000 41414141"));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   EXPECT_EQ(db.SortReg(Compare4), 0);
   EXPECT_EQ(ReadFile("f"), File4(2, 2, "20 01000000 42424242  20 00000000 41414141"));
   EXPECT_EQ(db.RegActual(), 1);
@@ -511,7 +511,7 @@ TEST_F(RecordFile, SortingFewerThanTwoRecordsFails) {
                          HeaderBytes(0, 0, 4)}) {
     WriteFile("f", f);
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("f", 4), 0);
+    ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
     EXPECT_EQ(db.SortReg(Compare4), 1);
     EXPECT_EQ(db.lError, 4);
     EXPECT_EQ(ReadFile("f"), f);
@@ -525,7 +525,7 @@ TEST_F(RecordFile, SortingASortedFileMovesNothing) {
                   "20 01000000 43434343");
   WriteFile("f", f);
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   EXPECT_EQ(db.SortReg(Compare4), 0);
   EXPECT_EQ(ReadFile("f"), f);
 }
@@ -536,7 +536,7 @@ TEST_F(RecordFile, SortingMovesOnlyLiveEntries) {
                        "20 02000000 41414141  20 00000000 58585858  20 04000000 43434343"
                        "2a 01000000 59595959  2a 03000000 42424242"));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   EXPECT_EQ(db.SortReg(Compare4), 0);
   EXPECT_EQ(ReadFile("f"), File4(3, 5,
                                  "20 00000000 41414141  20 04000000 58585858  20 02000000 43434343"

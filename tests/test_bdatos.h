@@ -193,33 +193,29 @@ inline void* FaultyCalloc(size_t n, size_t size) {
   return std::calloc(n, size);
 }
 
-// A test in a fresh folder with the fault seam installed (and idle). Changes
-// are not synced one by one (a killed process loses nothing all the same);
-// the tests of the sync order turn it on.
+// A test in a fresh folder with the fault seam installed (and idle). Its
+// books are opened with Opciones(): changes are not synced one by one (a
+// killed process loses nothing all the same); the tests of the sync order
+// open theirs with the syncs on.
 class BDatosTest : public testing_support::InTempDir {
+ public:
+  static BDatosOpciones Opciones() {
+    BDatosOpciones o;
+    o.sync_changes = false;
+    return o;
+  }
+
  protected:
   void SetUp() override {
     InTempDir::SetUp();
     faults = Faults{};
-    copy_limit_ = bdatos_io::sort_copy_limit;
-    chunk_ = bdatos_io::chunk_bytes;
-    keep_ = bdatos_io::keep_limit;
-    ahead_ = bdatos_io::read_ahead;
-    bdatos_io::sync_changes = false;
     bdatos_io::calls = {FaultyOpen, FaultyPread,  FaultyPwrite, FaultyTruncate,
                         FaultySync, FaultyCalloc, FaultySync};
   }
   void TearDown() override {
     bdatos_io::calls = bdatos_io::kSystemCalls;
-    bdatos_io::sort_copy_limit = copy_limit_;
-    bdatos_io::chunk_bytes = chunk_;
-    bdatos_io::keep_limit = keep_;
-    bdatos_io::read_ahead = ahead_;
-    bdatos_io::sync_changes = true;
-    bdatos_io::journal_changes = true;
     InTempDir::TearDown();
   }
-  size_t copy_limit_ = 0, chunk_ = 0, keep_ = 0, ahead_ = 0;
 };
 
 }  // namespace bdatos_test

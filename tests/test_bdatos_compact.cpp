@@ -43,7 +43,7 @@ TEST_F(Compaction, SameBytesAsTheTopDownCompactionWithHardlyMoreReads) {
     }
     WriteFile("f", Build(im));
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("f", im.size), 0);
+    ASSERT_EQ(db.AbrirReg("f", im.size, Opciones()), 0);
     const std::vector<Bytes> live = Live(im);
     faults.reads = 0;
     ASSERT_EQ(db.ShortReg(), 0);
@@ -79,7 +79,7 @@ TEST_F(Compaction, FewFreeSlotsNeedFewReads) {
   im.index[kN - 2].code = 0x20;
   WriteFile("f", Build(im));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   faults.reads = faults.writes = 0;
   ASSERT_EQ(db.ShortReg(), 0);
   EXPECT_LE(faults.reads, 5);

@@ -51,9 +51,9 @@ TEST_F(Robust, ReadOnlyFileIsRefusedAndUntouched) {
   const int status = InChild([] {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
     BDatos db;
-    if (db.AbrirReg("Socios.025", 4) != 1) return 11;
+    if (db.AbrirReg("Socios.025", 4, Opciones()) != 1) return 11;
     if (db.lError != 1 || std::strcmp(db.cError, "Imposible inicializar base de datos")) return 12;
-    if (db.AbrirReg("socios.025", 4) != 1) return 13;  // nor under another case
+    if (db.AbrirReg("socios.025", 4, Opciones()) != 1) return 13;  // nor under another case
     return 0;
   });
   EXPECT_EQ(status, 0);
@@ -68,7 +68,7 @@ TEST_P(OpenRefused, ExistingFileThatCannotBeOpenedIsNeverCreatedAnew) {
   WriteFile("GastosI.025", f);
   faults.open_errno = GetParam();
   BDatos db;
-  EXPECT_EQ(db.AbrirReg("gastosi.025", 4), 1);
+  EXPECT_EQ(db.AbrirReg("gastosi.025", 4, Opciones()), 1);
   EXPECT_EQ(db.lError, 1);
   EXPECT_EQ(faults.opens_with_create, 0);
   EXPECT_EQ(ReadFile("GastosI.025"), f);
@@ -81,10 +81,10 @@ INSTANTIATE_TEST_SUITE_P(Errors, OpenRefused,
 TEST_F(Robust, DirectoryOrMissingFolderIsRefused) {
   ASSERT_TRUE(std::filesystem::create_directory("Articulo.dbf"));
   BDatos db;
-  EXPECT_EQ(db.AbrirReg("Articulo.dbf", 69), 1);
+  EXPECT_EQ(db.AbrirReg("Articulo.dbf", 69, Opciones()), 1);
   EXPECT_EQ(db.lError, 1);
   EXPECT_TRUE(std::filesystem::is_directory("Articulo.dbf"));
-  EXPECT_EQ(db.AbrirReg("no/such/folder", 69), 1);
+  EXPECT_EQ(db.AbrirReg("no/such/folder", 69, Opciones()), 1);
   EXPECT_EQ(db.lError, 1);
 }
 
@@ -94,7 +94,7 @@ TEST_F(Robust, NewFileWhoseHeaderCannotBeWrittenIsRemoved) {
     faults.write_broken = false;
     faults.short_write = partly;
     BDatos db;
-    EXPECT_EQ(db.AbrirReg("f", 4), 1);
+    EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 1);
     EXPECT_EQ(db.lError, 1);
     EXPECT_FALSE(std::filesystem::exists("f"));
   }
@@ -106,7 +106,17 @@ struct Operation {
   const char* name;
   std::function<int(BDatos&)> run;
   std::function<int(BDatos&)> setup = nullptr;  // before the faults are armed
+  bool on_file = false;                         // its book is sorted on the file
 };
+
+// The options of the book `op` works on, with its changes synced one by one
+// or not.
+BDatosOpciones OpcionesDe(const Operation& op, bool synced = false) {
+  BDatosOpciones o = BDatosTest::Opciones();
+  o.sync_changes = synced;
+  if (op.on_file) o.sort_copy_limit = 0;
+  return o;
+}
 
 const std::vector<Operation>& Operations() {
   static const std::vector<Operation> ops = {
@@ -122,11 +132,7 @@ const std::vector<Operation>& Operations() {
       {"DelReg", [](BDatos& db) { return db.DelReg(0); }},
       {"ShortReg", [](BDatos& db) { return db.ShortReg(); }},
       {"SortReg", [](BDatos& db) { return db.SortReg(Compare4); }},
-      {"SortReg on file",
-       [](BDatos& db) {
-         bdatos_io::sort_copy_limit = 0;
-         return db.SortReg(Compare4);
-       }},
+      {"SortReg on file", [](BDatos& db) { return db.SortReg(Compare4); }, nullptr, true},
       {"SalvaDatosUsuario",
        [](BDatos& db) {
          char d[200] = {1};
@@ -149,7 +155,7 @@ TEST_F(Robust, EveryFailedWriteIsReportedAndUndone) {
         SCOPED_TRACE(std::string(op.name) + " write " + std::to_string(k));
         WriteFile("f", Sample());
         BDatos db;
-        ASSERT_EQ(db.AbrirReg("f", 4), 0);
+        ASSERT_EQ(db.AbrirReg("f", 4, OpcionesDe(op)), 0);
         faults = Faults{};
         if (op.setup) {
           ASSERT_EQ(op.setup(db), 0);
@@ -159,7 +165,6 @@ TEST_F(Robust, EveryFailedWriteIsReportedAndUndone) {
         faults.writes_left = k;
         faults.short_write = partly;
         const int result = op.run(db);
-        bdatos_io::sort_copy_limit = copy_limit_;
         if (!faults.write_broken) {
           EXPECT_EQ(result, 0);
           break;
@@ -191,7 +196,7 @@ TEST_F(Robust, EveryFailedReadIsReported) {
       SCOPED_TRACE(name + " read " + std::to_string(k));
       WriteFile("f", Sample());
       BDatos db;
-      ASSERT_EQ(db.AbrirReg("f", 4), 0);
+      ASSERT_EQ(db.AbrirReg("f", 4, OpcionesDe(op)), 0);
       if (op.setup) {
         ASSERT_EQ(op.setup(db), 0);
       }
@@ -199,7 +204,6 @@ TEST_F(Robust, EveryFailedReadIsReported) {
       faults = Faults{};
       faults.reads_left = k;
       const int result = op.run(db);
-      bdatos_io::sort_copy_limit = copy_limit_;
       const bool failed = faults.reads > k;
       faults = Faults{};
       if (!failed) {
@@ -225,7 +229,7 @@ TEST_F(Robust, UnreadableHeaderIsReported) {
   WriteFile("f", Sample());
   faults.reads_left = 0;
   BDatos db;
-  EXPECT_EQ(db.AbrirReg("f", 4), 1);
+  EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 1);
   EXPECT_EQ(db.lError, 1);
   faults.reads_left = -1;
   char r[4];
@@ -237,7 +241,7 @@ TEST_F(Robust, RecordCutShortWhileOpenIsReported) {
   const Bytes f = File4(2, 2, "20 01000000 41414141  20 00000000 42424242");
   WriteFile("f", f);
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(truncate("f", static_cast<off_t>(f.size() - 1)), 0);
   char r[4];
   EXPECT_EQ(db.LeeReg(r, 0), 1);  // area 1, now three bytes long
@@ -259,7 +263,7 @@ TEST_F(Robust, BookCutShortUnderASortIsReported) {
   }
   WriteFile("f", Build(im));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(truncate("f", 245 + 1000 * 9), 0);
   const Bytes cut = ReadFile("f");
   EXPECT_EQ(db.SortReg(Compare4), 1);
@@ -269,12 +273,12 @@ TEST_F(Robust, BookCutShortUnderASortIsReported) {
 
 TEST_F(Robust, FailedSyncOnCloseIsReported) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   faults.fail_sync = true;
   db.CerrarReg();
   EXPECT_EQ(db.lError, 4);
   faults.fail_sync = false;
-  EXPECT_EQ(db.AbrirReg("f", 4), 0);  // closed all the same
+  EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 0);  // closed all the same
 }
 
 TEST_F(Robust, BuffersThatCannotBeAllocatedChangeNothing) {
@@ -294,7 +298,7 @@ TEST_F(Robust, BuffersThatCannotBeAllocatedChangeNothing) {
   for (const Case& c : cases) {
     WriteFile("f", Sample());
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("f", 4), 0);
+    ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
     faults.allocs_left = c.allocs_before_failure;
     EXPECT_EQ(c.run(db), 1) << c.name;
     EXPECT_EQ(db.lError, 7) << c.name;
@@ -308,8 +312,8 @@ TEST_F(Robust, SortWithoutMemoryForACopyWorksOnTheFile) {
   WriteFile("f", Sample());
   WriteFile("g", Sample());
   BDatos db, other;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
-  ASSERT_EQ(other.AbrirReg("g", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
+  ASSERT_EQ(other.AbrirReg("g", 4, Opciones()), 0);
   ASSERT_EQ(other.SortReg(Compare4), 0);
   faults.allocs_left = 2;  // the pivot and the record, then nothing
   ASSERT_EQ(db.SortReg(Compare4), 0);
@@ -326,7 +330,7 @@ TEST_F(Robust, FileStaysWithin32BitOffsets) {
       ASSERT_EQ(truncate("f", 245 + int64_t{slots} * 65540), 0);  // sparse
     }
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("f", 65535), 0);
+    ASSERT_EQ(db.AbrirReg("f", 65535, Opciones()), 0);
     std::vector<char> rec(65535, 'x');
     const int result = db.InsReg(rec.data(), slots, 1);
     db.CerrarReg();
@@ -352,14 +356,14 @@ TEST_F(Robust, KilledProcessLosesNothingAcknowledged) {
   };
   const int status = InChild([&] {
     BDatos db;
-    if (db.AbrirReg("f", 4) || work(db)) return 1;
+    if (db.AbrirReg("f", 4, Opciones()) || work(db)) return 1;
     raise(SIGKILL);  // no close, no destructor
     return 2;
   });
   ASSERT_EQ(status, 128 + SIGKILL);
   {
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("g", 4), 0);
+    ASSERT_EQ(db.AbrirReg("g", 4, Opciones()), 0);
     ASSERT_EQ(work(db), 0);
   }
   EXPECT_EQ(ReadFile("f"), ReadFile("g"));
@@ -367,7 +371,7 @@ TEST_F(Robust, KilledProcessLosesNothingAcknowledged) {
 
 TEST_F(Robust, WithoutSyncingChangesOnlyClosingSyncs) {
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   ASSERT_EQ(db.InsReg("AAAA", 0, 1), 0);
   ASSERT_EQ(db.SortReg(Compare4), 1);
   EXPECT_EQ(faults.syncs, 0);
@@ -381,20 +385,18 @@ TEST_F(Robust, WithoutSyncingChangesOnlyClosingSyncs) {
 // book's first write, and syncs the book after its last one before it
 // returns; a new journal's folder is synced before the journal is relied on.
 TEST_F(Robust, EachChangeSyncsItsJournalBeforeTheBookAndTheBookBeforeReturning) {
-  bdatos_io::sync_changes = true;
   for (const Operation& op : Operations()) {
     if (std::string(op.name) == "LeeReg") continue;
     SCOPED_TRACE(op.name);
     WriteFile("f", Sample());
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("f", 4), 0);
+    ASSERT_EQ(db.AbrirReg("f", 4, OpcionesDe(op, /*synced=*/true)), 0);
     if (op.setup) {
       ASSERT_EQ(op.setup(db), 0);
     }
     faults.logging = true;
     faults.log.clear();
     ASSERT_EQ(op.run(db), 0);
-    bdatos_io::sort_copy_limit = copy_limit_;
     faults.logging = false;
     const std::vector<std::string>& log = faults.log;
     std::string text;
@@ -421,20 +423,18 @@ TEST_F(Robust, EachChangeSyncsItsJournalBeforeTheBookAndTheBookBeforeReturning) 
 }
 
 TEST_F(Robust, FailedSyncOfAChangeIsReportedAndUndone) {
-  bdatos_io::sync_changes = true;
   for (const Operation& op : Operations()) {
     if (std::string(op.name) == "LeeReg") continue;
     SCOPED_TRACE(op.name);
     WriteFile("f", Sample());
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("f", 4), 0);
+    ASSERT_EQ(db.AbrirReg("f", 4, OpcionesDe(op, /*synced=*/true)), 0);
     if (op.setup) {
       ASSERT_EQ(op.setup(db), 0);
     }
     const Bytes before = ReadFile("f");
     faults.fail_sync = true;
     EXPECT_EQ(op.run(db), 1);
-    bdatos_io::sort_copy_limit = copy_limit_;
     EXPECT_EQ(db.lError, 4);
     faults.fail_sync = false;
     db.CerrarReg();
@@ -447,16 +447,16 @@ TEST_F(Robust, FailedSyncOfAChangeIsReportedAndUndone) {
 TEST_F(Robust, SecondObjectOnTheSameFileIsRefused) {
   WriteFile("Socios.025", Sample());
   BDatos first, second;
-  ASSERT_EQ(first.AbrirReg("Socios.025", 4), 0);
+  ASSERT_EQ(first.AbrirReg("Socios.025", 4, Opciones()), 0);
   for (const char* name : {"Socios.025", "socios.025", "SOCIOS.025"}) {
-    EXPECT_EQ(second.AbrirReg(name, 4), 1) << name;
+    EXPECT_EQ(second.AbrirReg(name, 4, Opciones()), 1) << name;
     EXPECT_EQ(second.lError, 1);
     EXPECT_STREQ(second.cError, "Imposible inicializar base de datos");
   }
   EXPECT_EQ(ReadFile("Socios.025"), Sample());
   EXPECT_EQ(first.InsReg("XXXX", 3, 1), 0);  // the owner carries on
   first.CerrarReg();
-  ASSERT_EQ(second.AbrirReg("socios.025", 4), 0);
+  ASSERT_EQ(second.AbrirReg("socios.025", 4, Opciones()), 0);
   EXPECT_EQ(second.Registros(), 4);
 }
 
@@ -468,7 +468,7 @@ TEST_F(Robust, FileHeldByAnotherProcessIsRefused) {
   pid_t pid = fork();
   if (pid == 0) {
     BDatos db;
-    char c = db.AbrirReg("f", 4) == 0 ? 'y' : 'n';
+    char c = db.AbrirReg("f", 4, Opciones()) == 0 ? 'y' : 'n';
     if (write(ready[1], &c, 1) != 1) _exit(1);
     if (read(done[0], &c, 1) != 1) _exit(1);  // holds the file until told
     db.CerrarReg();
@@ -478,17 +478,17 @@ TEST_F(Robust, FileHeldByAnotherProcessIsRefused) {
   ASSERT_EQ(read(ready[0], &c, 1), 1);
   ASSERT_EQ(c, 'y');
   BDatos db;
-  EXPECT_EQ(db.AbrirReg("f", 4), 1);
+  EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 1);
   EXPECT_EQ(db.lError, 1);
   ASSERT_EQ(write(done[1], "x", 1), 1);
   int status;
   waitpid(pid, &status, 0);
-  EXPECT_EQ(db.AbrirReg("f", 4), 0);
+  EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
 
   // And the other way round.
   EXPECT_EQ(InChild([] {
               BDatos other;
-              return other.AbrirReg("f", 4) == 1 && other.lError == 1 ? 0 : 1;
+              return other.AbrirReg("f", 4, Opciones()) == 1 && other.lError == 1 ? 0 : 1;
             }),
             0);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
@@ -519,7 +519,7 @@ TEST_P(Damaged, RefusedWithoutWritingOutsideTheSlots) {
   const Damage& d = GetParam();
   WriteFile("f", d.file);
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   for (const Step& s : d.steps) {
     SCOPED_TRACE("op " + std::to_string(s.op) + " at " + std::to_string(s.pos));
     db.lError = 0;
@@ -627,7 +627,7 @@ TEST_F(Robust, HeaderCutShortIsRefused) {
     f.resize(len);
     WriteFile("f", f);
     BDatos db;
-    EXPECT_EQ(db.AbrirReg("f", 4), 1) << len;
+    EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 1) << len;
     EXPECT_EQ(db.lError, 3) << len;
     EXPECT_EQ(ReadFile("f"), f) << len;
   }
@@ -636,7 +636,7 @@ TEST_F(Robust, HeaderCutShortIsRefused) {
 TEST_F(Robust, RecordSizeOutsideSixteenBitsIsRefused) {
   BDatos db;
   for (int32_t size : {-1, 65536, INT32_MIN}) {
-    EXPECT_EQ(db.AbrirReg("f", size), 1) << size;
+    EXPECT_EQ(db.AbrirReg("f", size, Opciones()), 1) << size;
     EXPECT_EQ(db.lError, 1);
   }
   EXPECT_FALSE(std::filesystem::exists("f"));

@@ -26,6 +26,13 @@ struct Model {
 
 class ModelBased : public BDatosTest {
  protected:
+  // Books sorted through a mapping, or on the file itself.
+  static BDatosOpciones Opciones(bool mapped_sorts) {
+    BDatosOpciones o = BDatosTest::Opciones();
+    if (!mapped_sorts) o.sort_copy_limit = 0;
+    return o;
+  }
+
   // The index invariants, and the file against the model.
   void Check(BDatos& db, const Model& m, const std::string& step) {
     SCOPED_TRACE(step);
@@ -71,11 +78,12 @@ TEST_F(ModelBased, RandomOperationsKeepTheFileEqualToAList) {
     return r;
   };
   int counts[8] = {};
+  bool mapped_sorts = true;
 
   for (int run = 0; run < 12; ++run) {
     std::remove("f");
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("f", kS), 0);
+    ASSERT_EQ(db.AbrirReg("f", kS, Opciones(mapped_sorts)), 0);
     Model m;
     m.current = db.RegActual();
     for (int step = 0; step < 600; ++step) {
@@ -147,7 +155,13 @@ TEST_F(ModelBased, RandomOperationsKeepTheFileEqualToAList) {
         }
       } else if (op < 90) {
         what = "sort";
-        bdatos_io::sort_copy_limit = below(2) ? copy_limit_ : 0;
+        // Through the mapping or on the file, at random: the book is opened
+        // again when the way changes.
+        if (const bool mapped = below(2) != 0; mapped != mapped_sorts) {
+          mapped_sorts = mapped;
+          db.CerrarReg();
+          ASSERT_EQ(db.AbrirReg("f", kS, Opciones(mapped_sorts)), 0);
+        }
         const int result = db.SortReg(Compare6);
         ASSERT_EQ(result, n < 2 ? 1 : 0);
         std::sort(m.records.begin(), m.records.end());
@@ -169,7 +183,7 @@ TEST_F(ModelBased, RandomOperationsKeepTheFileEqualToAList) {
         what = "reopen";
         db.CerrarReg();
         Check(db, m, "closed");
-        ASSERT_EQ(db.AbrirReg("F", kS), 0);  // either case reaches the file
+        ASSERT_EQ(db.AbrirReg("F", kS, Opciones(mapped_sorts)), 0);  // either case reaches the file
         ++counts[6];
       }
       Check(db, m, "run " + std::to_string(run) + " step " + std::to_string(step) + " " + what);

@@ -85,9 +85,10 @@ Image RandomFile(std::mt19937& rng) {
 // Sorting in memory or on the file itself.
 class SortPath : public Sorting, public ::testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override {
-    Sorting::SetUp();
-    if (!GetParam()) bdatos_io::sort_copy_limit = 0;
+  BDatosOpciones Opciones() const {
+    BDatosOpciones o = Sorting::Opciones();
+    if (!GetParam()) o.sort_copy_limit = 0;  // no book mapped
+    return o;
   }
 };
 
@@ -101,7 +102,7 @@ TEST_P(SortPath, SameOrderResultAndPositionAsTheRecursiveSortOnRandomFiles) {
     Image im = RandomFile(rng);
     WriteFile("f", Build(im));
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("f", im.size), 0);
+    ASSERT_EQ(db.AbrirReg("f", im.size, Opciones()), 0);
     Referencia ref{im};
 
     int result;
@@ -150,7 +151,7 @@ TEST_P(BigSort, MillionRecordsSortOnASmallStack) {
   WriteFile("f", Build(im));
 
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   int result = -1;
   auto t0 = std::chrono::steady_clock::now();
   RunWithStack(256 * 1024, [&] { result = db.SortReg(CompareU32); });
@@ -240,7 +241,7 @@ TEST_P(SortPath, AdversarialOrderSortsOnATinyStack) {
 
   WriteFile("f", Build(im));
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("f", 4), 0);
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   int result = -1;
   RunWithStack(64 * 1024, [&] { result = db.SortReg(CompareU32); });
   ASSERT_EQ(result, 0);

@@ -63,9 +63,10 @@ struct Plan {
 
 [[noreturn]] void Child(const Plan& p, int out) {
   bdatos_io::calls = bdatos_io::kSystemCalls;
-  bdatos_io::sync_changes = p.sync;
-  bdatos_io::chunk_bytes = p.chunk;
-  if (!p.mapped_sorts) bdatos_io::sort_copy_limit = 0;
+  BDatosOpciones opciones = BDatosTest::Opciones();
+  opciones.sync_changes = p.sync;
+  opciones.chunk_bytes = p.chunk;
+  if (!p.mapped_sorts) opciones.sort_copy_limit = 0;
   std::mt19937 rng(p.seed);
   auto below = [&](int32_t n) {
     return n <= 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
@@ -78,7 +79,7 @@ struct Plan {
   Msg m{};
   m.op = kOpen;
   say(m);
-  m.result = db.AbrirReg("k", p.size);
+  m.result = db.AbrirReg("k", p.size, opciones);
   m.done = 1;
   say(m);
   if (m.result) _exit(4);
@@ -134,7 +135,7 @@ struct Plan {
         break;
       default:
         db.CerrarReg();
-        x.result = db.AbrirReg("k", p.size);
+        x.result = db.AbrirReg("k", p.size, opciones);
         break;
     }
     x.done = 1;
@@ -184,7 +185,7 @@ std::optional<Bytes> Recovered(int32_t size) {
   fs::copy_file("k", "c");
   if (fs::exists("k.jrn")) fs::copy_file("k.jrn", "c.jrn");
   BDatos db;
-  if (db.AbrirReg("c", size) != 0) return Bytes{};  // never a book's bytes
+  if (db.AbrirReg("c", size, BDatosTest::Opciones()) != 0) return Bytes{};  // never a book's bytes
   db.CerrarReg();
   return ReadFile("c");
 }

@@ -20,22 +20,23 @@ int CompareFirstByte(const void* a, const void* b) {
 
 struct Tuning {
   const char* name;
-  size_t chunk;       // bdatos_io::chunk_bytes
-  size_t keep;        // bdatos_io::keep_limit
-  size_t ahead;       // bdatos_io::read_ahead
-  bool mapped_sorts;  // false: bdatos_io::sort_copy_limit = 0
+  size_t chunk;       // BDatosOpciones::chunk_bytes
+  size_t keep;        // BDatosOpciones::keep_limit
+  size_t ahead;       // BDatosOpciones::read_ahead
+  bool mapped_sorts;  // false: BDatosOpciones::sort_copy_limit = 0
 };
 void PrintTo(const Tuning& t, std::ostream* os) { *os << t.name; }
 
 class FastPaths : public BDatosTest, public ::testing::WithParamInterface<Tuning> {
  protected:
-  void SetUp() override {
-    BDatosTest::SetUp();
+  BDatosOpciones Opciones() const {
     const Tuning& t = GetParam();
-    bdatos_io::chunk_bytes = t.chunk;
-    bdatos_io::keep_limit = t.keep;
-    bdatos_io::read_ahead = t.ahead;
-    if (!t.mapped_sorts) bdatos_io::sort_copy_limit = 0;
+    BDatosOpciones o = BDatosTest::Opciones();
+    o.chunk_bytes = t.chunk;
+    o.keep_limit = t.keep;
+    o.read_ahead = t.ahead;
+    if (!t.mapped_sorts) o.sort_copy_limit = 0;
+    return o;
   }
 };
 
@@ -76,7 +77,7 @@ TEST_P(FastPaths, EveryOperationLeavesTheBytesOfThePlainAlgorithms) {
       ref.current = 0;
       WriteFile("f", ref.File());
       BDatos db;
-      ASSERT_EQ(db.AbrirReg("f", shape.size), 0);
+      ASSERT_EQ(db.AbrirReg("f", shape.size, Opciones()), 0);
       auto below = [&](int32_t n) {
         return n <= 0 ? 0 : static_cast<int32_t>(rng() % static_cast<uint32_t>(n));
       };
@@ -149,7 +150,7 @@ TEST_P(FastPaths, EveryOperationLeavesTheBytesOfThePlainAlgorithms) {
         } else {
           what = "reopen";
           db.CerrarReg();
-          got = db.AbrirReg("f", shape.size);
+          got = db.AbrirReg("f", shape.size, Opciones());
           ++done[7];
         }
         SCOPED_TRACE("size " + std::to_string(shape.size) + " run " + std::to_string(run) +

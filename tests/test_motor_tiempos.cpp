@@ -110,7 +110,17 @@ void ReadWhole(int fd, Bytes& buf) {
   }
 }
 
-class Tiempos : public BDatosTest, public ::testing::WithParamInterface<Kind> {};
+class Tiempos : public BDatosTest, public ::testing::WithParamInterface<Kind> {
+ protected:
+  // With the journal or without it (for measuring only), with the changes
+  // synced one by one or not.
+  static BDatosOpciones Opciones(bool journal = true, bool sync = false) {
+    BDatosOpciones o = BDatosTest::Opciones();
+    o.journal_changes = journal;
+    o.sync_changes = sync;
+    return o;
+  }
+};
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Tiempos,
                          ::testing::Values(Kind{38, 4, CompareField<4, 26>},
@@ -191,10 +201,8 @@ TEST_P(Tiempos, DISABLED_SingleRecordOperationsAtAHundredThousand) {
   for (const Row& row : rows) {
     double med[3], most[3];
     for (int mode = 0; mode < 3; ++mode) {
-      bdatos_io::journal_changes = mode != 1;
-      bdatos_io::sync_changes = mode == 2;
       BDatos db;
-      ASSERT_EQ(db.AbrirReg("b", kind.size), 0);
+      ASSERT_EQ(db.AbrirReg("b", kind.size, Opciones(mode != 1, mode == 2)), 0);
       ASSERT_EQ(db.LeeReg(rec.data(), 0), 0);
       std::vector<double> t;
       const int runs = mode == 2 ? std::min(row.runs, 100) : row.runs;
@@ -209,8 +217,6 @@ TEST_P(Tiempos, DISABLED_SingleRecordOperationsAtAHundredThousand) {
       med[mode] = Median(t);
       most[mode] = *std::max_element(t.begin(), t.end());
     }
-    bdatos_io::journal_changes = true;
-    bdatos_io::sync_changes = false;
     std::printf("  %-18s %7.3f (%6.3f) %7.3f (%6.3f) %7.3f (%6.3f)\n", row.name, med[0], most[0],
                 med[1], most[1], med[2], most[2]);
     if (row.floor > 0) {
@@ -270,11 +276,10 @@ TEST_P(Tiempos, DISABLED_SortWithinThreeTimesTheFloor) {
     }
     double ours[2];
     for (int journal = 1; journal >= 0; --journal) {
-      bdatos_io::journal_changes = journal;
       std::vector<double> t;
       for (int run = 0; run < 5; ++run) {
         BDatos db;
-        ASSERT_EQ(db.AbrirReg("b", kind.size), 0);
+        ASSERT_EQ(db.AbrirReg("b", kind.size, Opciones(journal)), 0);
         int r = 1;
         t.push_back(Seconds([&] { r = db.SortReg(kind.cmp); }));
         ASSERT_EQ(r, 0);
@@ -292,7 +297,6 @@ TEST_P(Tiempos, DISABLED_SortWithinThreeTimesTheFloor) {
       }
       ours[journal] = Median(t);
     }
-    bdatos_io::journal_changes = true;
     const double f = Median(floor);
     std::printf(
         "%d records of %d bytes, %s: SortReg %.1f ms (no journal %.1f ms), floor %.1f ms, "
@@ -324,7 +328,7 @@ TEST_P(Tiempos, DISABLED_ScanWithinTwiceTheFloor) {
     ::close(fd);
   }
   BDatos db;
-  ASSERT_EQ(db.AbrirReg("b", kind.size), 0);
+  ASSERT_EQ(db.AbrirReg("b", kind.size, Opciones()), 0);
   Bytes rec(static_cast<size_t>(kind.size));
   for (int run = 0; run < 9; ++run) {
     int hits = 0;
@@ -349,7 +353,7 @@ TEST_P(Tiempos, DISABLED_CompactionAfterATenthDeleted) {
     // A tenth of the records deleted at random positions.
     Put(f, "b");
     BDatos db;
-    ASSERT_EQ(db.AbrirReg("b", kind.size), 0);
+    ASSERT_EQ(db.AbrirReg("b", kind.size, Opciones()), 0);
     std::mt19937 rng(3);
     for (int32_t k = 0; k < n / 10; ++k)
       ASSERT_EQ(db.DelReg(static_cast<int32_t>(rng() % static_cast<uint32_t>(db.Registros()))), 0);
@@ -357,18 +361,16 @@ TEST_P(Tiempos, DISABLED_CompactionAfterATenthDeleted) {
   const Bytes pristine = ReadFile("b");
   std::vector<double> t[2];
   for (int journal = 1; journal >= 0; --journal) {
-    bdatos_io::journal_changes = journal;
     for (int run = 0; run < 5; ++run) {
       Put(pristine, "b");
       BDatos db;
-      ASSERT_EQ(db.AbrirReg("b", kind.size), 0);
+      ASSERT_EQ(db.AbrirReg("b", kind.size, Opciones(journal)), 0);
       int r = 1;
       t[journal].push_back(Seconds([&] { r = db.ShortReg(); }));
       ASSERT_EQ(r, 0);
       ASSERT_EQ(db.NRegTotal(), n - n / 10);
     }
   }
-  bdatos_io::journal_changes = true;
   std::printf("%d records of %d bytes, a tenth deleted: ShortReg %.1f ms (no journal %.1f ms)\n", n,
               kind.size, Median(t[1]) * 1e3, Median(t[0]) * 1e3);
 }

@@ -18,37 +18,54 @@ int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, fla
 const Calls kSystemCalls = {sys_open, ::pread,     ::pwrite,   ::ftruncate,
                             ::fsync,  std::calloc, ::fdatasync};
 Calls calls = kSystemCalls;
-bool sync_changes = true;
-bool journal_changes = true;
-size_t sort_copy_limit = size_t{1} << 31;
-size_t chunk_bytes = size_t{1} << 20;
-size_t keep_limit = size_t{16} << 20;
-size_t read_ahead = size_t{256} << 10;
+
+void Descriptor::reset(int fd) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = fd;
+}
+
+Mapping& Mapping::operator=(Mapping&& o) noexcept {
+  if (this != &o) {
+    reset();
+    p_ = o.p_, n_ = o.n_;
+    o.p_ = nullptr, o.n_ = 0;
+  }
+  return *this;
+}
+
+void Mapping::reset() {
+  if (p_) ::munmap(const_cast<uint8_t*>(p_), n_);
+  p_ = nullptr, n_ = 0;
+}
+
+Buffer::~Buffer() { std::free(p); }
+
+void Free::operator()(void* p) const { std::free(p); }
 
 namespace {
 
 // Writes the new file's first bytes to "<path>.new" and gives it the name
-// `path`; the descriptor returned is the new file's, locked. -1 with errno
-// EEXIST when `path` appeared meanwhile.
-int create_whole(const char* path, const void* initial, size_t n) {
+// `path`; the descriptor returned is the new file's, locked. Invalid, with
+// errno EEXIST, when `path` appeared meanwhile.
+Descriptor create_whole(const char* path, const void* initial, size_t n, bool sync) {
   const std::string tmp = std::string(path) + ".new";
   // The lock keeps a second creator off the same temporary file.
-  int fd = calls.open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  Descriptor fd(calls.open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+  if (!fd.valid()) return fd;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    fd.reset();
     errno = EBUSY;
-    return -1;
+    return fd;
   }
   auto give_up = [&] {
     const int e = errno;
     ::unlink(tmp.c_str());
-    ::close(fd);
+    fd.reset();
     errno = e;
-    return -1;
+    return Descriptor();
   };
-  if (calls.ftruncate(fd, 0) != 0 || !write_at(fd, initial, n, 0)) return give_up();
-  if (sync_changes && !sync_data(fd)) return give_up();
+  if (calls.ftruncate(fd.get(), 0) != 0 || !write_at(fd.get(), initial, n, 0)) return give_up();
+  if (sync && !sync_data(fd.get())) return give_up();
   // A journal left by a book of this name that is gone belongs to no book.
   ::unlink((std::string(path) + ".jrn").c_str());
   if (::link(tmp.c_str(), path) == 0) {
@@ -64,51 +81,47 @@ int create_whole(const char* path, const void* initial, size_t n) {
     }
     if (::rename(tmp.c_str(), path) != 0) return give_up();
   }
-  if (sync_changes && !sync_dir(path)) {
+  if (sync && !sync_dir(path)) {
     ::unlink(path);
-    ::close(fd);
+    fd.reset();
     errno = EIO;
-    return -1;
   }
   return fd;
 }
 
 }  // namespace
 
-Opened open_locked(const char* path, const void* initial, size_t n, FILE** out) {
-  *out = nullptr;
+Opened open_locked(const char* path, const void* initial, size_t n, bool sync, File* out) {
+  out->reset();
   // Two rounds: a file may appear between the failed open and the create.
   for (int round = 0; round < 2; ++round) {
     Opened kind = Opened::kExisting;
-    int fd = calls.open(path, O_RDWR | O_CLOEXEC, 0);
-    if (fd < 0) {
+    Descriptor fd(calls.open(path, O_RDWR | O_CLOEXEC, 0));
+    if (!fd.valid()) {
       if (errno != ENOENT) return Opened::kFailed;
-      fd = create_whole(path, initial, n);
-      if (fd < 0) {
+      fd = create_whole(path, initial, n, sync);
+      if (!fd.valid()) {
         if (errno == EEXIST) continue;
         return Opened::kFailed;
       }
       kind = Opened::kCreated;
-    } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    } else if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       // One owner per file: the lock belongs to this open file description,
       // so a second open, in this process or another, is refused.
-      ::close(fd);
       return Opened::kFailed;
     }
-    FILE* f = ::fdopen(fd, "r+b");
+    File f(::fdopen(fd.get(), "r+b"));
     if (!f) {
       if (kind == Opened::kCreated) ::unlink(path);
-      ::close(fd);
       return Opened::kFailed;
     }
-    ::setvbuf(f, nullptr, _IONBF, 0);
-    *out = f;
+    fd.release();  // the stream owns it now
+    ::setvbuf(f.get(), nullptr, _IONBF, 0);
+    *out = std::move(f);
     return kind;
   }
   return Opened::kFailed;
 }
-
-void close(FILE* f) { ::fclose(f); }
 
 bool read_at(int fd, void* buf, size_t n, int64_t off) {
   auto* p = static_cast<char*>(buf);
@@ -167,11 +180,8 @@ bool sync_dir(const std::string& path) {
   const std::string dir = slash == std::string::npos ? "."
                           : slash == 0               ? "/"
                                                      : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = sync(fd);
-  ::close(fd);
-  return ok;
+  const Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.valid() && sync(fd.get());
 }
 
 int64_t length(FILE* f) {
@@ -181,16 +191,12 @@ int64_t length(FILE* f) {
 }
 
 void* alloc(size_t n) { return calls.calloc(n == 0 ? 1 : n, 1); }
-void release(void* p) { std::free(p); }
 
-const uint8_t* map(FILE* f, size_t n) {
-  if (n == 0) return nullptr;
+Mapping map(FILE* f, size_t n) {
+  if (n == 0) return {};
   void* p = ::mmap(nullptr, n, PROT_READ, MAP_SHARED | MAP_POPULATE, ::fileno(f), 0);
-  return p == MAP_FAILED ? nullptr : static_cast<const uint8_t*>(p);
-}
-
-void unmap(const uint8_t* p, size_t n) {
-  if (p) ::munmap(const_cast<uint8_t*>(p), n);
+  if (p == MAP_FAILED) return {};
+  return Mapping(static_cast<const uint8_t*>(p), n);
 }
 
 bool reserve(Buffer& b, size_t n) {
@@ -206,7 +212,8 @@ bool reserve(Buffer& b, size_t n) {
 
 void drop(Buffer& b) {
   std::free(b.p);
-  b = Buffer{};
+  b.p = nullptr;
+  b.cap = 0;
 }
 
 }  // namespace bdatos_io

@@ -1,6 +1,7 @@
 // The file access beneath BDatos. Every transfer is a whole block at an
 // absolute offset, handed straight to the operating system through the
-// stream's descriptor; nothing is buffered in user space.
+// stream's descriptor; nothing is buffered in user space. The files,
+// descriptors, mappings and memory it hands out own themselves.
 #pragma once
 
 #include <sys/types.h>
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace bdatos_io {
@@ -25,16 +27,101 @@ struct Calls {
 extern Calls calls;
 extern const Calls kSystemCalls;
 
+// ------------------------------------------------------------- owners
+
+// An open stream, closed when its owner goes.
+struct CloseFile {
+  void operator()(FILE* f) const { ::fclose(f); }
+};
+using File = std::unique_ptr<FILE, CloseFile>;
+
+// A descriptor, closed when its owner goes; -1 owns nothing.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(Descriptor&& o) noexcept : fd_(o.release()) {}
+  Descriptor& operator=(Descriptor&& o) noexcept {
+    if (this != &o) reset(o.release());
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset(int fd = -1);
+
+ private:
+  int fd_ = -1;
+};
+
+// A read-only view of the first bytes of a file, unmapped when its owner
+// goes; empty when the file could not be mapped.
+class Mapping {
+ public:
+  Mapping() = default;
+  Mapping(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  ~Mapping() { reset(); }
+  Mapping(Mapping&& o) noexcept : p_(o.p_), n_(o.n_) { o.p_ = nullptr, o.n_ = 0; }
+  Mapping& operator=(Mapping&& o) noexcept;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+
+  const uint8_t* data() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+  void reset();
+
+ private:
+  const uint8_t* p_ = nullptr;
+  size_t n_ = 0;
+};
+
+// Memory that grows on demand and keeps its contents; freed by drop or when
+// its owner goes.
+struct Buffer {
+  uint8_t* p = nullptr;
+  size_t cap = 0;
+
+  Buffer() = default;
+  ~Buffer();
+  Buffer(const Buffer&) = delete;
+  Buffer& operator=(const Buffer&) = delete;
+};
+bool reserve(Buffer& b, size_t n);
+void drop(Buffer& b);
+
+// Zero-filled memory through calls.calloc, or nullptr; freed when its owner
+// goes.
+void* alloc(size_t n);
+struct Free {
+  void operator()(void* p) const;
+};
+template <typename T>
+using Array = std::unique_ptr<T[], Free>;
+template <typename T>
+Array<T> alloc_array(size_t n) {
+  return Array<T>(static_cast<T*>(alloc(sizeof(T) * n)));
+}
+
+// ---------------------------------------------------------- the files
+
 enum class Opened { kExisting, kCreated, kFailed };
 
 // Opens `path` for reading and writing and takes its exclusive lock. When no
 // file exists under that exact name one is created holding the n bytes of
 // `initial`: they are written to "<path>.new", which then takes the name,
-// so that the name never shows a file without them. An existing file is
-// never shortened. kFailed when the file cannot be opened, created or
+// so that the name never shows a file without them; with `sync` they and
+// the new name are synced first. An existing file is never shortened.
+// kFailed, and `out` empty, when the file cannot be opened, created or
 // locked.
-Opened open_locked(const char* path, const void* initial, size_t n, FILE** out);
-void close(FILE* f);
+Opened open_locked(const char* path, const void* initial, size_t n, bool sync, File* out);
 
 // Exactly n bytes at off; false on an error or a short transfer.
 bool read_at(FILE* f, void* buf, size_t n, int64_t off);
@@ -54,46 +141,8 @@ bool sync_data(int fd);
 bool sync_dir(const std::string& path);
 int64_t length(FILE* f);  // -1 when unknown
 
-// Whether every change is made durable before it returns: its journal and
-// then the book are synced (and the folder, when the journal is created).
-// Without it a change still survives the program being killed, but not the
-// machine stopping.
-extern bool sync_changes;
-
-// Whether changes are journaled at all. Only for measuring what the journal
-// costs: without it a change cut short by a kill may leave a book torn.
-extern bool journal_changes;
-
-// The largest book a sort reads through a mapping of the file; a larger
-// one, or one that cannot be mapped, is sorted on the file itself.
-extern size_t sort_copy_limit;
-
-// Bytes per transfer when a run of slots is read or rewritten whole.
-extern size_t chunk_bytes;
-
-// Bytes of slots read at once when LeeReg goes through the records in order.
-extern size_t read_ahead;
-
-// The most memory an insertion or deletion keeps between its reading of the
-// slots whose entries it moves and its writing of them; beyond it the slots
-// are read a second time. An open book keeps no working buffer larger than
-// this from one operation to the next.
-extern size_t keep_limit;
-
-// Zero-filled memory, or nullptr.
-void* alloc(size_t n);
-void release(void* p);
-
-// A read-only view of the first n bytes of a file, or nullptr.
-const uint8_t* map(FILE* f, size_t n);
-void unmap(const uint8_t* p, size_t n);
-
-// Memory that grows on demand and keeps its contents; released by drop.
-struct Buffer {
-  uint8_t* p = nullptr;
-  size_t cap = 0;
-};
-bool reserve(Buffer& b, size_t n);
-void drop(Buffer& b);
+// The first n bytes of a file, read-only and shared; empty when it cannot be
+// mapped (or n is 0).
+Mapping map(FILE* f, size_t n);
 
 }  // namespace bdatos_io

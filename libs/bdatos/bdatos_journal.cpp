@@ -91,22 +91,22 @@ namespace {
 // Slots longer than this have their entries read and written one by one.
 constexpr int64_t kSingly = 32 << 10;
 
-int32_t SlotsPerChunk(int64_t stride) {
-  const int64_t m = static_cast<int64_t>(chunk_bytes) / stride;
+int32_t SlotsPerChunk(int64_t stride, size_t chunk) {
+  const int64_t m = static_cast<int64_t>(chunk) / stride;
   return static_cast<int32_t>(std::clamp<int64_t>(m, 1, INT32_MAX));
 }
 
 }  // namespace
 
 bool read_entries(FILE* f, int64_t first, int64_t stride, int32_t n, uint8_t* out, Buffer& scratch,
-                  uint8_t* whole) {
+                  size_t chunk, uint8_t* whole) {
   if (n <= 0) return true;
   if (stride > kSingly && !whole) {
     for (int32_t k = 0; k < n; ++k)
       if (!read_at(f, out + k * kEntry, kEntry, first + k * stride)) return false;
     return true;
   }
-  const int32_t m = SlotsPerChunk(stride);
+  const int32_t m = SlotsPerChunk(stride, chunk);
   if (!whole && !reserve(scratch, static_cast<size_t>(run_bytes(stride, m)))) return false;
   for (int32_t k = 0; k < n; k += m) {
     const int32_t c = std::min(m, n - k);
@@ -119,14 +119,14 @@ bool read_entries(FILE* f, int64_t first, int64_t stride, int32_t n, uint8_t* ou
 }
 
 bool write_entries(FILE* f, int64_t first, int64_t stride, int32_t n, const uint8_t* entries,
-                   Buffer& scratch, const uint8_t* whole, uint8_t* whole_writable) {
+                   Buffer& scratch, size_t chunk, const uint8_t* whole, uint8_t* whole_writable) {
   if (n <= 0) return true;
   if (stride > kSingly) {
     for (int32_t k = 0; k < n; ++k)
       if (!write_at(f, entries + k * kEntry, kEntry, first + k * stride)) return false;
     return true;
   }
-  const int32_t m = SlotsPerChunk(stride);
+  const int32_t m = SlotsPerChunk(stride, chunk);
   if (!whole_writable && !reserve(scratch, static_cast<size_t>(run_bytes(stride, m)))) return false;
   for (int32_t k = 0; k < n; k += m) {
     const int32_t c = std::min(m, n - k);
@@ -160,11 +160,12 @@ namespace {
 inline int64_t UnitBytes(const Region& r) { return r.stride == 0 ? 1 : kEntry; }
 
 bool WriteUnits(FILE* book, const Region& r, const uint8_t* data, int32_t units, Buffer& scratch,
-                bool use_whole) {
+                size_t chunk, bool use_whole) {
   if (units <= 0) return true;
   if (r.stride == 0) return write_at(book, data, static_cast<size_t>(units), r.off);
-  if (!use_whole || !r.whole) return write_entries(book, r.off, r.stride, units, data, scratch);
-  return write_entries(book, r.off, r.stride, units, data, scratch, r.whole,
+  if (!use_whole || !r.whole)
+    return write_entries(book, r.off, r.stride, units, data, scratch, chunk);
+  return write_entries(book, r.off, r.stride, units, data, scratch, chunk, r.whole,
                        r.patch_whole ? const_cast<uint8_t*>(r.whole) : nullptr);
 }
 
@@ -178,7 +179,7 @@ constexpr int64_t kGap = 32 << 10;
 
 // Writes the byte regions' new (or, undoing, old) bytes: those close to each
 // other, below the book's end, in one read and one write of their span.
-bool WriteSpans(FILE* book, const Change& c, bool undo, Buffer& scratch) {
+bool WriteSpans(FILE* book, const Change& c, bool undo, Buffer& scratch, size_t chunk) {
   std::vector<const Region*> spans;
   for (const Region& r : c.regions)
     if (r.stride == 0 && r.n > 0) spans.push_back(&r);
@@ -191,7 +192,7 @@ bool WriteSpans(FILE* book, const Change& c, bool undo, Buffer& scratch) {
     size_t j = i + 1;
     int64_t to = spans[i]->off + spans[i]->n;
     while (j < spans.size() && spans[j]->off - to <= kGap &&
-           spans[j]->off + spans[j]->n - spans[i]->off <= static_cast<int64_t>(chunk_bytes)) {
+           spans[j]->off + spans[j]->n - spans[i]->off <= static_cast<int64_t>(chunk)) {
       to = std::max(to, spans[j]->off + spans[j]->n);
       ++j;
     }
@@ -219,7 +220,7 @@ bool WriteSpans(FILE* book, const Change& c, bool undo, Buffer& scratch) {
 
 }  // namespace
 
-bool read_spans(FILE* book, const std::vector<Region>& spans, Buffer& scratch) {
+bool read_spans(FILE* book, const std::vector<Region>& spans, Buffer& scratch, size_t chunk) {
   std::vector<const Region*> order;
   for (const Region& r : spans)
     if (r.n > 0) order.push_back(&r);
@@ -229,7 +230,7 @@ bool read_spans(FILE* book, const std::vector<Region>& spans, Buffer& scratch) {
     size_t j = i + 1;
     int64_t to = order[i]->off + order[i]->n;
     while (j < order.size() && order[j]->off - to <= kGap &&
-           order[j]->off + order[j]->n - order[i]->off <= static_cast<int64_t>(chunk_bytes)) {
+           order[j]->off + order[j]->n - order[i]->off <= static_cast<int64_t>(chunk)) {
       to = std::max(to, order[j]->off + order[j]->n);
       ++j;
     }
@@ -250,18 +251,18 @@ bool read_spans(FILE* book, const std::vector<Region>& spans, Buffer& scratch) {
   return true;
 }
 
-bool change_apply(FILE* book, const Change& c, Buffer& scratch) {
+bool change_apply(FILE* book, const Change& c, Buffer& scratch, size_t chunk) {
   for (const Region& r : c.regions)
-    if (r.stride != 0 && !WriteUnits(book, r, r.after, r.n, scratch, true)) return false;
-  return WriteSpans(book, c, false, scratch);
+    if (r.stride != 0 && !WriteUnits(book, r, r.after, r.n, scratch, chunk, true)) return false;
+  return WriteSpans(book, c, false, scratch, chunk);
 }
 
-bool change_undo(FILE* book, const Change& c, Buffer& scratch) {
+bool change_undo(FILE* book, const Change& c, Buffer& scratch, size_t chunk) {
   for (const Region& r : c.regions)
     if (r.stride != 0 &&
-        !WriteUnits(book, r, r.before, units_below(r, c.len_before), scratch, false))
+        !WriteUnits(book, r, r.before, units_below(r, c.len_before), scratch, chunk, false))
       return false;
-  if (!WriteSpans(book, c, true, scratch)) return false;
+  if (!WriteSpans(book, c, true, scratch, chunk)) return false;
   const int64_t len = length(book);
   return len == c.len_before || (len >= 0 && cut(book, c.len_before));
 }
@@ -317,7 +318,8 @@ T Get(const uint8_t*& p) {
 
 }  // namespace
 
-bool journal_write(int fd, const Change& c, Buffer& body, bool complete) {
+bool journal_write(int fd, const Change& c, Buffer& body, bool sync, Outcome outcome) {
+  const bool complete = outcome == Outcome::kHashed;
   size_t bytes = kHead;
   for (const Region& r : c.regions)
     bytes += kRegionHead + static_cast<size_t>(units_below(r, c.len_before) * UnitBytes(r));
@@ -348,13 +350,13 @@ bool journal_write(int fd, const Change& c, Buffer& body, bool complete) {
   h.after_hash = complete ? hash_end(after) : 0;
   h.head_hash = HashOf(&h, offsetof(Head, head_hash));
   std::memcpy(body.p, &h, kHead);
-  return write_at(fd, body.p, bytes, 0) && (!sync_changes || sync_data(fd));
+  return write_at(fd, body.p, bytes, 0) && (!sync || sync_data(fd));
 }
 
 // One byte of the signature: a write that cannot be torn.
-bool journal_clear(int fd) {
+bool journal_clear(int fd, bool sync) {
   const uint8_t zero = 0;
-  return write_at(fd, &zero, 1, 0) && (!sync_changes || sync_data(fd));
+  return write_at(fd, &zero, 1, 0) && (!sync || sync_data(fd));
 }
 
 namespace {
@@ -393,33 +395,28 @@ bool Parse(const Head& h, const uint8_t* body, Change& c) {
 
 // Whether the book holds what the change leaves in every region, below the
 // new length. -1 when the book cannot be read.
-int Finished(FILE* book, const Change& c, uint64_t want, Buffer& scratch) {
+int Finished(FILE* book, const Change& c, uint64_t want, Buffer& scratch, size_t chunk) {
   if (length(book) < c.len_after) return 0;
   Hasher h;
   hash_start(h);
   Buffer now;
-  bool ok = true;
   for (const Region& r : c.regions) {
     const int32_t units = units_below(r, c.len_after);
     if (units == 0) continue;
     const auto n = static_cast<size_t>(units * UnitBytes(r));
-    if (!reserve(now, n)) {
-      ok = false;
-      break;
-    }
-    ok = r.stride == 0 ? read_at(book, now.p, n, r.off)
-                       : read_entries(book, r.off, r.stride, units, now.p, scratch);
-    if (!ok) break;
+    if (!reserve(now, n)) return -1;
+    const bool ok = r.stride == 0
+                        ? read_at(book, now.p, n, r.off)
+                        : read_entries(book, r.off, r.stride, units, now.p, scratch, chunk);
+    if (!ok) return -1;
     hash_add(h, now.p, n);
   }
-  drop(now);
-  if (!ok) return -1;
   return hash_end(h) == want ? 1 : 0;
 }
 
 }  // namespace
 
-Recovery journal_recover(FILE* book, int fd, Buffer& scratch, bool undo) {
+Recovery journal_recover(FILE* book, int fd, Buffer& scratch, size_t chunk, bool undo) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return Recovery::kFailed;
   const auto size = static_cast<uint64_t>(st.st_size);
@@ -430,27 +427,21 @@ Recovery journal_recover(FILE* book, int fd, Buffer& scratch, bool undo) {
       h.head_hash != HashOf(&h, offsetof(Head, head_hash)) || h.body_bytes > size - kHead)
     return Recovery::kNone;
   Buffer body;
-  if (!reserve(body, static_cast<size_t>(h.body_bytes) + 1)) return Recovery::kFailed;
-  if (!read_at(fd, body.p, static_cast<size_t>(h.body_bytes), kHead)) {
-    drop(body);
+  if (!reserve(body, static_cast<size_t>(h.body_bytes) + 1) ||
+      !read_at(fd, body.p, static_cast<size_t>(h.body_bytes), kHead))
     return Recovery::kFailed;
-  }
   Change c;
-  Recovery result = Recovery::kNone;
-  if (HashOf(body.p, static_cast<size_t>(h.body_bytes)) == h.body_hash && Parse(h, body.p, c)) {
-    const int done = !undo && (h.flags & kComplete) ? Finished(book, c, h.after_hash, scratch) : 0;
-    if (done < 0) {
-      result = Recovery::kFailed;
-    } else if (done) {
-      const int64_t len = length(book);
-      result = (len == c.len_after || cut(book, c.len_after)) && sync(book) ? Recovery::kFinished
-                                                                            : Recovery::kFailed;
-    } else {
-      result = change_undo(book, c, scratch) && sync(book) ? Recovery::kUndone : Recovery::kFailed;
-    }
+  if (HashOf(body.p, static_cast<size_t>(h.body_bytes)) != h.body_hash || !Parse(h, body.p, c))
+    return Recovery::kNone;
+  const int done =
+      !undo && (h.flags & kComplete) ? Finished(book, c, h.after_hash, scratch, chunk) : 0;
+  if (done < 0) return Recovery::kFailed;
+  if (done) {
+    const int64_t len = length(book);
+    return (len == c.len_after || cut(book, c.len_after)) && sync(book) ? Recovery::kFinished
+                                                                        : Recovery::kFailed;
   }
-  drop(body);
-  return result;
+  return change_undo(book, c, scratch, chunk) && sync(book) ? Recovery::kUndone : Recovery::kFailed;
 }
 
 }  // namespace bdatos_io

@@ -26,15 +26,15 @@ namespace bdatos_io {
 constexpr int64_t kEntry = 5;  // bytes of an index entry
 
 // Index entries, kEntry bytes each, of n slots `stride` bytes apart, the
-// first at byte `first`. Runs of slots are read whole, chunk_bytes at a time,
-// through `scratch`, unless the slots are so long that single entries cost
-// less. read_entries also copies the run's bytes to `whole` when given;
+// first at byte `first`. Runs of slots are read whole, `chunk` bytes at a
+// time, through `scratch`, unless the slots are so long that single entries
+// cost less. read_entries also copies the run's bytes to `whole` when given;
 // write_entries takes the bytes between the entries from `whole` when given
 // (the run's bytes as the file holds them) instead of reading them.
 bool read_entries(FILE* f, int64_t first, int64_t stride, int32_t n, uint8_t* out, Buffer& scratch,
-                  uint8_t* whole = nullptr);
+                  size_t chunk, uint8_t* whole = nullptr);
 bool write_entries(FILE* f, int64_t first, int64_t stride, int32_t n, const uint8_t* entries,
-                   Buffer& scratch, const uint8_t* whole = nullptr,
+                   Buffer& scratch, size_t chunk, const uint8_t* whole = nullptr,
                    uint8_t* whole_writable = nullptr);
 inline int64_t run_bytes(int64_t stride, int32_t n) {
   return n <= 0 ? 0 : int64_t{n - 1} * stride + kEntry;
@@ -65,31 +65,37 @@ struct Change {
 // Units (bytes or entries) of `r` that lie wholly below `len`.
 int32_t units_below(const Region& r, int64_t len);
 
+// What a journal promises about its change.
+enum class Outcome {
+  kHashed,   // the hash of the result: recovery finishes a change made whole
+  kUndoOnly  // no hash of the result: valid until cleared, recovery undoes
+};
+
 // Writes the journal of `c` to `fd` from offset 0 through `body`, and
-// syncs it when sync_changes is set. When `complete` is false the journal
-// carries no hash of the result: it is then valid until cleared, and
-// recovery always puts the old bytes back.
-bool journal_write(int fd, const Change& c, Buffer& body, bool complete = true);
-// Clears the journal's header, so that it no longer counts.
-bool journal_clear(int fd);
+// syncs it when `sync` is set.
+bool journal_write(int fd, const Change& c, Buffer& body, bool sync,
+                   Outcome outcome = Outcome::kHashed);
+// Clears the journal's header, so that it no longer counts; synced with `sync`.
+bool journal_clear(int fd, bool sync);
 
 // Reads the byte regions of `spans` into their `after` (taken as where to
-// put them): those close to each other in one read of their span, through
-// `scratch`.
-bool read_spans(FILE* book, const std::vector<Region>& spans, Buffer& scratch);
+// put them): those close to each other, within `chunk` bytes, in one read of
+// their span, through `scratch`.
+bool read_spans(FILE* book, const std::vector<Region>& spans, Buffer& scratch, size_t chunk);
 
-// Makes the change on the book: every region's new bytes. The length is the
-// caller's, beyond what the writes extend.
-bool change_apply(FILE* book, const Change& c, Buffer& scratch);
+// Makes the change on the book: every region's new bytes, in transfers of
+// up to `chunk` bytes. The length is the caller's, beyond what the writes
+// extend.
+bool change_apply(FILE* book, const Change& c, Buffer& scratch, size_t chunk);
 // Puts back the old bytes of every region and the old length.
-bool change_undo(FILE* book, const Change& c, Buffer& scratch);
+bool change_undo(FILE* book, const Change& c, Buffer& scratch, size_t chunk);
 
 enum class Recovery { kNone, kUndone, kFinished, kFailed };
 // What the journal in `fd` describes, done to the book: kNone when it is
 // torn or cleared, kFailed when the book cannot be read or written. With
 // `undo` the old bytes go back even when the change is all there (it was
-// reported as failed). The book is synced.
-Recovery journal_recover(FILE* book, int fd, Buffer& scratch, bool undo = false);
+// reported as failed). The book is synced; `chunk` as for change_undo.
+Recovery journal_recover(FILE* book, int fd, Buffer& scratch, size_t chunk, bool undo = false);
 
 // A hash of bytes fed in any pieces.
 struct Hasher {

@@ -1,0 +1,130 @@
+// Opening a book (creating it, replaying a journal left beside it, reading
+// its header), saving the user's part of the header, and closing it.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "bdatos.h"
+#include "bdatos_interno.h"
+#include "nombres.h"
+
+using namespace bdatos_interno;
+
+bool BDatos::LeeCabecera() {
+  Header h;
+  FILE* f = handle_BDatos.get();
+  const int64_t len = bdatos_io::length(f);
+  if (len < int64_t{sizeof h} || !bdatos_io::read_at(f, &h, sizeof h, 0)) return false;
+  BDatosHeader = h;
+  LongFichero = len;
+  const int64_t slots = (len - int64_t{sizeof(Header)}) / Hueco();
+  SlotsFichero = static_cast<int32_t>(slots < INT32_MAX ? slots : INT32_MAX);
+  return true;
+}
+
+// A journal left beside the book by a change that did not end: replayed,
+// then removed. False when it cannot be read or replayed.
+bool BDatos::RecuperaAlAbrir(FILE* f, const std::string& ruta) {
+  const bdatos_io::Descriptor fd(bdatos_io::calls.open(ruta.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  if (!fd.valid()) return errno == ENOENT;
+  const auto r = bdatos_io::journal_recover(f, fd.get(), Trozo, Opciones.chunk_bytes);
+  if (r == bdatos_io::Recovery::kFailed) return false;
+  ::unlink(ruta.c_str());
+  return true;
+}
+
+namespace {
+
+// A creation that stopped between naming the book and tidying up left
+// "<book>.new"; it goes unless a creator still holds it.
+void QuitaNuevoHuerfano(const std::string& nombre) {
+  const std::string nuevo = nombre + ".new";
+  const bdatos_io::Descriptor fd(::open(nuevo.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(nuevo.c_str());
+}
+
+}  // namespace
+
+int BDatos::AbrirReg(const char* file, int32_t sizereg, const BDatosOpciones& opciones) {
+  if (!rError) CerrarReg();
+  Opciones = opciones;
+  BDatosHeader.MyHeader = MyHeader;
+  if (!file || sizereg < 0 || sizereg > 0xFFFF) return Falla(1);
+  std::snprintf(filename, sizeof filename, "%s", file);
+  const std::string name = pc::resolve_filename(file);
+  const std::string diario = name + ".jrn";
+
+  Header h = CabeceraNueva();
+  h.MyHeader = MyHeader;
+  h.SizeReg = sizereg;
+  bdatos_io::File f;
+  switch (bdatos_io::open_locked(name.c_str(), &h, sizeof h, Opciones.sync_changes, &f)) {
+    case bdatos_io::Opened::kFailed:
+      return Falla(1);
+    case bdatos_io::Opened::kCreated:
+      BDatosHeader = h;
+      SlotsFichero = 0;
+      LongFichero = sizeof h;
+      break;
+    case bdatos_io::Opened::kExisting: {
+      if (!RecuperaAlAbrir(f.get(), diario)) return Falla(1);
+      QuitaNuevoHuerfano(name);
+      const int64_t len = bdatos_io::length(f.get());
+      if (len >= 0 && len < int64_t{sizeof(Header)}) return Falla(3);
+      if (len < 0 || !bdatos_io::read_at(f.get(), &h, sizeof h, 0)) return Falla(1);
+      BDatosHeader = h;
+      if (h.VerHi != 1 || h.SizeReg != sizereg) return Falla(3);
+      LongFichero = len;
+      const int64_t slots = (len - int64_t{sizeof(Header)}) / (sizereg + int64_t{sizeof(BTree)});
+      SlotsFichero = static_cast<int32_t>(slots < INT32_MAX ? slots : INT32_MAX);
+      break;
+    }
+  }
+  handle_BDatos = std::move(f);
+  RutaDiario = diario;
+  Diario.reset();
+  Pendiente = false;
+  SueltaLectura();
+  UltimaLeida = -2;
+  rError = 0;
+  return 0;
+}
+
+void BDatos::SalvaDatosUsuario(const void* datos) {
+  if (rError) {
+    Falla(5);
+    return;
+  }
+  if (!Recupera()) {
+    Falla(4);
+    return;
+  }
+  Header h = BDatosHeader;
+  std::memcpy(h.MyHeader.Other, datos, sizeof h.MyHeader.Other);
+  bdatos_io::Change c;
+  c.len_before = c.len_after = LongFichero;
+  Cabecera(c, BDatosHeader, h);
+  if (Cambia(c)) return;
+  BDatosHeader = h;
+}
+
+// The file is synced to disk before it is closed; a failed sync leaves
+// error 4. The journal goes with the close unless it may still be needed.
+void BDatos::CerrarReg() {
+  if (rError) return;
+  Recupera();
+  const bool synced = bdatos_io::sync(handle_BDatos.get());
+  if (!synced) Falla(4);
+  if (Diario.valid()) {
+    if (synced && !Pendiente) ::unlink(RutaDiario.c_str());
+    Diario.reset();
+  }
+  handle_BDatos.reset();
+  for (bdatos_io::Buffer* b : {&Lectura, &Trozo, &Cuerpo, &Tramo, &Antes, &Despues})
+    bdatos_io::drop(*b);
+  SueltaLectura();
+  rError = 1;
+}
