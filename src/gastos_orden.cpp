@@ -4,6 +4,7 @@
 #include "botones.h"
 #include "caja.h"
 #include "dialogo_orden.h"
+#include "error.h"
 #include "gastos.h"
 #include "texto.h"
 
@@ -22,7 +23,7 @@ void OrdenarGastosi() {
   const int r = EligeOrden(bt);
   if (r >= 1 && r <= 3) {
     OrdenGestionInterna = r;
-    BCompras.SortReg(ComparaRegistros);
+    if (BCompras.Registros() >= 2 && BCompras.SortReg(ComparaRegistros)) Error(4);
   }
   Optar(3, nullptr);
 }

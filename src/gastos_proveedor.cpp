@@ -29,7 +29,7 @@ void RastreaFicheroGastosi() {
   int32_t total[12] = {};
   const int32_t cuenta = BCompras.Registros();
   for (int32_t i = 0; i < cuenta; ++i) {
-    BCompras.LeeReg(&SCompras, i);
+    if (BCompras.LeeReg(&SCompras, i)) Error(3);
     const int mes = SCompras.Fecha.da_mon;
     if (SCompras.Proveedor == proveedor && mes >= 1 && mes <= 12)
       total[mes - 1] = static_cast<int32_t>(static_cast<uint32_t>(total[mes - 1]) +

@@ -2,6 +2,7 @@
 #include "botones.h"
 #include "caja.h"
 #include "dialogo_orden.h"
+#include "error.h"
 #include "precios.h"
 #include "texto.h"
 
@@ -33,7 +34,7 @@ void OrdenaPrecios() {
   const int r = EligeOrden(bt);
   if (r >= 1 && r <= 3) {
     OrdenPrecios = r;
-    BPrecios.SortReg(ComparaRegistrosPrecio);
+    if (BPrecios.Registros() >= 2 && BPrecios.SortReg(ComparaRegistrosPrecio)) Error(4);
   }
   Optar(3, nullptr);
 }

@@ -7,6 +7,7 @@
 #include "campo.h"
 #include "cp437.h"
 #include "dialogo_orden.h"
+#include "error.h"
 #include "formato.h"
 #include "socios.h"
 #include "socios_interno.h"
@@ -76,7 +77,7 @@ void OrdenarSocios() {
   const int r = EligeOrden(bt);
   if (r <= 3) {
     OrdenaSocios = r;
-    BSocios.SortReg(ComparaRegistrosSocios);
+    if (BSocios.Registros() >= 2 && BSocios.SortReg(ComparaRegistrosSocios)) Error(4);
   }
   Optar(3, nullptr);
 }

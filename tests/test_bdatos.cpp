@@ -383,7 +383,7 @@ TEST_F(RecordFile, InsertingBeyondTheCountIsRefused) {
   BDatos db;
   ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
   for (int32_t pos : {4, -1, INT32_MAX, INT32_MIN}) {
-    for (char ab : {0, 1}) {
+    for (char ab : {char{0}, char{1}}) {
       EXPECT_EQ(db.InsReg("XXXX", pos, ab), 1);
       EXPECT_EQ(db.lError, 4);
       EXPECT_EQ(db.Registros(), 3);

@@ -619,7 +619,7 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"LiveEntryMarkedFree",
                File4(2, 2, "20 00000000 41414141  2a 01000000 42424242"),
                {{kRead, 1, 1, 4}, {kWrite, 1, 1, 4}, {kSort, 0, 1, 4}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Robust, HeaderCutShortIsRefused) {
   for (size_t len : {size_t{0}, size_t{100}, size_t{244}}) {

@@ -93,7 +93,9 @@ class SortPath : public Sorting, public ::testing::WithParamInterface<bool> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, SortPath, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "InMemory" : "OnFile"; });
+                         [](const auto& param_info) {
+                           return param_info.param ? "InMemory" : "OnFile";
+                         });
 
 TEST_P(SortPath, SameOrderResultAndPositionAsTheRecursiveSortOnRandomFiles) {
   std::mt19937 rng(20240611);
@@ -179,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BigSort,
                                            BigCase{"descending",
                                                    [](uint32_t n) { return 999999 - n; }},
                                            BigCase{"equal", [](uint32_t) { return 7u; }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Keys chosen while the recursive sort runs so that its pivots fall at the
 // edge of their ranges (McIlroy's adversary): the recursive sort then nests

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "ano.h"
+#include "bdatos_io.h"
 #include "construye.h"
 #include "gastos.h"
 #include "lector.h"
@@ -130,11 +132,11 @@ INFO_PRECIOS Gasto(int n) {
   return g;
 }
 
-// A sound book of `n` records, none free.
+// A sound book of `n` records, none free: records 1 to n, or n down to 1.
 template <class R>
-std::vector<uint8_t> Libro(const char* nombre, int n, R (*hace)(int)) {
+std::vector<uint8_t> Libro(const char* nombre, int n, R (*hace)(int), bool inverso = false) {
   const std::vector<uint8_t> f = libro::Construye(sizeof(R), n, 0, [&](int32_t k, uint8_t* r) {
-    const R x = hace(k + 1);
+    const R x = hace(inverso ? n - k : k + 1);
     std::memcpy(r, &x, sizeof x);
   });
   EXPECT_TRUE(libro::EscribeFichero(nombre, f.data(), f.size()));
@@ -148,14 +150,22 @@ struct Pantalla {
   int32_t tamano;
   std::vector<uint8_t> (*crea)(int n);
   void (*corre)();
+  // The book's record file object, a book of n records in descending order
+  // of every field but the first sort order's, and its sort dialog.
+  BDatos* bd;
+  std::vector<uint8_t> (*creaInverso)(int n);
+  void (*ordena)();
 };
 const Pantalla kPantallas[] = {
     {"members", "Socios.026", sizeof(INFO_SOCIOS),
-     [](int n) { return Libro("Socios.026", n, Socio); }, GestionSocios},
+     [](int n) { return Libro("Socios.026", n, Socio); }, GestionSocios, &BSocios,
+     [](int n) { return Libro("Socios.026", n, Socio, true); }, OrdenarSocios},
     {"price_list", "Articulo.dbf", sizeof(INFO_ARTICULOS),
-     [](int n) { return Libro("Articulo.dbf", n, Articulo); }, ListaPrecios},
+     [](int n) { return Libro("Articulo.dbf", n, Articulo); }, ListaPrecios, &BPrecios,
+     [](int n) { return Libro("Articulo.dbf", n, Articulo, true); }, OrdenaPrecios},
     {"expenses", "GastosI.026", sizeof(INFO_PRECIOS),
-     [](int n) { return Libro("GastosI.026", n, Gasto); }, GastosInternos},
+     [](int n) { return Libro("GastosI.026", n, Gasto); }, GastosInternos, &BCompras,
+     [](int n) { return Libro("GastosI.026", n, Gasto, true); }, OrdenarGastosi},
 };
 
 void PrintTo(const Pantalla& p, std::ostream* os) { *os << p.nombre; }
@@ -272,6 +282,40 @@ TEST_P(Fiabilidad, FullDiskWhenInsertingInTheMiddleKeepsTheBookConsistent) {
     EXPECT_TRUE(Dice(fin, "Error insertando")) << fin.pantalla;
     CompruebaIntacto(p, antes);
   }
+}
+
+// ---------------------------------------------------------- sort results
+
+ssize_t EscrituraFallida(int, const void*, size_t, off_t) {
+  errno = EIO;
+  return -1;
+}
+
+// The sort dialog's second order (by name, article or article name), on the
+// book open as its screen leaves it, with every write failing.
+void OrdenaSinEscribir(const Pantalla& p) {
+  if (p.bd->AbrirReg(p.fichero, p.tamano)) std::exit(98);
+  bdatos_io::calls.pwrite = EscrituraFallida;
+  script::key('2');
+  p.ordena();
+}
+
+TEST_P(Fiabilidad, SortThatCannotWriteEndsWithErrorEscribiendoAndKeepsTheBook) {
+  const Pantalla& p = GetParam();
+  const std::vector<uint8_t> antes = p.creaInverso(5);
+  const Fin fin = EnHijo([&] { OrdenaSinEscribir(p); }, {});
+  EXPECT_EQ(fin.estado, 4);
+  EXPECT_TRUE(Dice(fin, "Error escribiendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
+}
+
+TEST_P(Fiabilidad, SortOfASingleRecordLeavesTheBookAsItIsWithoutAnError) {
+  const Pantalla& p = GetParam();
+  const std::vector<uint8_t> antes = p.crea(1);
+  const Fin fin = EnHijo([&] { OrdenaSinEscribir(p); }, {});
+  EXPECT_EQ(fin.estado, 0) << fin.pantalla;
+  EXPECT_FALSE(Dice(fin, "Se produjo un codigo de error")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Libros, Fiabilidad, ::testing::ValuesIn(kPantallas),

@@ -207,6 +207,21 @@ TEST_F(Rastreo, CursorRecordIsReadBackAfterTheScan) {
   EXPECT_EQ(ReadFile(kNombre), antes);
 }
 
+// A record that cannot be read ends the scan with the read error report; it
+// is never counted as the record read before it.
+TEST_F(Rastreo, UnreadableRecordEndsTheScanWithErrorLeyendo) {
+  Escribe({Gasto("a", 1, 3, 26, 7, 1500, 2), Gasto("b", 1, 5, 26, 7, 800, 1),
+           Gasto("c", 2, 3, 26, 8, 999, 1)});
+  std::vector<uint8_t> f = ReadFile(kNombre);
+  libro::Pon32(&f[libro::PosSlot(sizeof(INFO_PRECIOS), 1) + libro::kPosNumeroArea], 999);
+  WriteFile(kNombre, f);
+  pasos_.Alt('G');
+  pasos_.Texto("7\r");
+  pasos_.Tecla(k::kEnter);
+  pasos_.Alt('M');
+  EXPECT_EXIT(GastosInternos(), ::testing::ExitedWithCode(3), "");
+}
+
 // ------------------------------------------------------------------- sort
 
 const std::vector<INFO_PRECIOS> kParaOrdenar = {

@@ -176,6 +176,6 @@ INSTANTIATE_TEST_SUITE_P(Tunings, FastPaths,
                                            Tuning{"SmallChunks", 100, size_t{16} << 20, 300, true},
                                            Tuning{"NothingKept", 250, 0, 1000, true},
                                            Tuning{"OneSlotAtATime", 1, 0, 1, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

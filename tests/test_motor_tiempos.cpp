@@ -125,7 +125,9 @@ class Tiempos : public BDatosTest, public ::testing::WithParamInterface<Kind> {
 INSTANTIATE_TEST_SUITE_P(Sizes, Tiempos,
                          ::testing::Values(Kind{38, 4, CompareField<4, 26>},
                                            Kind{1516, 20, CompareField<20, 21>}),
-                         [](const auto& info) { return std::to_string(info.param.size); });
+                         [](const auto& param_info) {
+                           return std::to_string(param_info.param.size);
+                         });
 
 TEST_P(Tiempos, DISABLED_SingleRecordOperationsAtAHundredThousand) {
   const Kind& kind = GetParam();

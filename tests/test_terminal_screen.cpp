@@ -302,21 +302,24 @@ TEST_F(FinalScreenTest, WithoutUtf8TheGlyphsAreAscii) {
 // has no solid block.
 const char kVt100Acsc[] = "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~";
 
+// What a line set draws for an ASCII letter of the line-drawing alphabet.
+auto Glyph(const LineSet& s, char c) { return s.chars[static_cast<unsigned char>(c)]; }
+
 TEST(LineSets, AreReadFromTerminfoStrings) {
   LineSet vt100 = MakeLineSet("\x1b(B\x1b)0", "\x0e", "\x0f", kVt100Acsc);
   EXPECT_EQ(vt100.enable, "\x1b(B\x1b)0");
   EXPECT_EQ(vt100.enter, "\x0e");
   EXPECT_EQ(vt100.leave, "\x0f");
-  EXPECT_EQ(vt100.chars['l'], 'l');
-  EXPECT_EQ(vt100.chars['q'], 'q');
-  EXPECT_EQ(vt100.chars['0'], 0);
+  EXPECT_EQ(Glyph(vt100, 'l'), 'l');
+  EXPECT_EQ(Glyph(vt100, 'q'), 'q');
+  EXPECT_EQ(Glyph(vt100, '0'), 0);
   // Padding is dropped; a set that maps a letter elsewhere keeps that.
   LineSet other = MakeLineSet(nullptr, "\x1b(0$<2>", "\x1b(B$<5/>", "lZq-");
   EXPECT_EQ(other.enter, "\x1b(0");
   EXPECT_EQ(other.leave, "\x1b(B");
-  EXPECT_EQ(other.chars['l'], 'Z');
-  EXPECT_EQ(other.chars['q'], '-');
-  EXPECT_EQ(other.chars['x'], 0);
+  EXPECT_EQ(Glyph(other, 'l'), 'Z');
+  EXPECT_EQ(Glyph(other, 'q'), '-');
+  EXPECT_EQ(Glyph(other, 'x'), 0);
   // Without a way in or out there is no set.
   for (LineSet none : {MakeLineSet(nullptr, nullptr, "\x0f", kVt100Acsc),
                        MakeLineSet(nullptr, "\x0e", nullptr, kVt100Acsc),

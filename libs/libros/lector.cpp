@@ -221,7 +221,7 @@ bool Examina(const Fichero& f, Examen* x, std::string* error) {
   const Cabecera& h = f.cab;
   if (std::memcmp(h.firma, kFirma, kLargoFirma) != 0)
     falla(Regla::kSignatura, "signature (bytes 0-12) reads \"" + Visible(h.firma, kLargoFirma) +
-                             "\", not \"BDatos::KW::\" and a NUL");
+                                 "\", not \"BDatos::KW::\" and a NUL");
   if (h.fin != kFin) falla(Regla::kMarcaFin, "byte 13 is " + Hex2(h.fin) + ", not 0x1A");
   if (h.version != 1 || h.revision != 0)
     falla(h.version != 1 ? Regla::kVersion : Regla::kRevision,
