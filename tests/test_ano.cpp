@@ -193,7 +193,9 @@ namespace {
 TEST_F(Ano, RollOverOfTenThousandMembersTakesWellUnderASecond) {
   {
     BDatos f;
-    ASSERT_EQ(f.AbrirReg("Socios.025", sizeof(INFO_SOCIOS)), 0);
+    BDatosOpciones sin_sincronizar;  // the set-up only: the roll-over runs as the program's
+    sin_sincronizar.sync_changes = false;
+    ASSERT_EQ(f.AbrirReg("Socios.025", sizeof(INFO_SOCIOS), sin_sincronizar), 0);
     INFO_SOCIOS s = Socio(1, "Garcia", 12);
     for (int i = 0; i < 10000; ++i) {
       s.NSocio = i;
