@@ -5,7 +5,6 @@
 #include "config.h"
 #include "cp437.h"
 #include "error.h"
-#include "formato.h"
 #include "gastos.h"
 #include "gastos_interno.h"
 #include "tabla.h"
@@ -36,11 +35,6 @@ void RastreaFicheroGastosi() {
                                             static_cast<uint32_t>(TotalCompra(SCompras)));
   }
 
-  char lineas[6][81];
-  LineasMeses(total, lineas);
-  Optar(3, nullptr);
-  Optar(0, "Rastreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
-        nullptr);
-  VaciaTeclado();
+  MuestraMeses("Rastreo concluido", total);
   if (BCompras.LeeReg(&SCompras, actual)) Error(3);
 }

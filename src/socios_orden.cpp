@@ -4,11 +4,9 @@
 
 #include "botones.h"
 #include "caja.h"
-#include "campo.h"
 #include "cp437.h"
 #include "dialogo_orden.h"
 #include "error.h"
-#include "formato.h"
 #include "socios.h"
 #include "socios_interno.h"
 #include "texto.h"
@@ -93,10 +91,5 @@ void RastreaFicheroSocios() {
       suma[c.mes - 1] = static_cast<int32_t>(static_cast<uint32_t>(suma[c.mes - 1]) +
                                              static_cast<uint32_t>(c.Cantidad));
   }
-  char lineas[6][81];
-  LineasMeses(suma, lineas);
-  Optar(3, nullptr);
-  Optar(0, "Ratreo concluido", lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5],
-        nullptr);
-  VaciaTeclado();
+  MuestraMeses("Ratreo concluido", suma);
 }

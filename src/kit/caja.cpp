@@ -1,5 +1,5 @@
 // The message box: a message, a question to accept or cancel, or a box left
-// standing under a form.
+// standing under a form; and the box of twelve monthly totals.
 #include "caja.h"
 
 #include <cassert>
@@ -9,6 +9,7 @@
 
 #include "botones.h"
 #include "campo.h"
+#include "formato.h"
 #include "pc.h"
 #include "raton.h"
 
@@ -109,4 +110,12 @@ int Optar(int optar, ...) {
 
   Quita();
   return result;
+}
+
+void MuestraMeses(const char* titulo, const int32_t total[12]) {
+  char lineas[6][81];
+  LineasMeses(total, lineas);
+  Optar(3, nullptr);
+  Optar(0, titulo, lineas[0], lineas[1], lineas[2], lineas[3], lineas[4], lineas[5], nullptr);
+  VaciaTeclado();
 }

@@ -1,5 +1,7 @@
-// The message box (caja.cpp).
+// The message box and the box of monthly totals (caja.cpp).
 #pragma once
+
+#include <cstdint>
 
 // The box with a title and lines centred in it; the arguments after `optar`
 // are the title and at most 8 lines (6 in a question), ended by nullptr.
@@ -8,3 +10,8 @@
 // under a form or while the program works. A call while a box stands first
 // removes it, and Optar(3, ...) then only removes it.
 int Optar(int optar, ...);
+
+// Removes the box standing (the working notice), then shows twelve monthly
+// totals under `titulo` in a message box (LineasMeses) until a key or click,
+// and empties the keyboard.
+void MuestraMeses(const char* titulo, const int32_t total[12]);
