@@ -208,15 +208,18 @@ int64_t SlotsEnFichero(const Fichero& f) {
 
 // ------------------------------------------------------------- the check
 
-bool Examina(const Fichero& f, Examen* x, std::string* error) {
-  x->fallos.clear();
-  x->area.clear();
-  auto falla = [&](Regla r, std::string s) { x->fallos.push_back(Fallo{r, std::move(s)}); };
+namespace {
+
+// The header's rules and the counts against the file's length, into x;
+// false when no slot can be looked at (a file too short for a header, a
+// record size out of range, a negative slot count).
+bool ExaminaCabecera(const Fichero& f, Examen* x) {
+  const auto falla = [&](Regla r, std::string s) { x->fallos.push_back(Fallo{r, std::move(s)}); };
   if (!f.cabecera) {
     falla(Regla::kCorta, "the file is " + std::to_string(f.longitud) +
                              " bytes long, too short for the " + std::to_string(kCabecera) +
                              "-byte header");
-    return true;
+    return false;
   }
   const Cabecera& h = f.cab;
   if (std::memcmp(h.firma, kFirma, kLargoFirma) != 0)
@@ -229,7 +232,7 @@ bool Examina(const Fichero& f, Examen* x, std::string* error) {
               ", not 1.0");
   if (!TamanoValido(h)) {
     falla(Regla::kTamano, "record size " + std::to_string(h.SizeReg) + " is outside 0..65535");
-    return true;  // without a record size there are no slots to look at
+    return false;  // without a record size there are no slots to look at
   }
 
   const int32_t N = h.NRegistros, T = h.NRegTotal;
@@ -257,9 +260,18 @@ bool Examina(const Fichero& f, Examen* x, std::string* error) {
     falla(Regla::kLongitud, "NRegistros " + n +
                                 " counts records beyond the end of the file, which holds " + m +
                                 " whole slots");
-  if (T < 0) return true;
+  return T >= 0;
+}
 
-  // The index: the entries the file holds, as far as the header counts.
+// The index's rules: every entry the file holds, as far as the header
+// counts, into x. False, with the reason in `error`, when an entry cannot
+// be read.
+bool ExaminaIndice(const Fichero& f, Examen* x, std::string* error) {
+  const auto falla = [&](Regla r, std::string s) { x->fallos.push_back(Fallo{r, std::move(s)}); };
+  const Cabecera& h = f.cab;
+  const int32_t N = h.NRegistros, T = h.NRegTotal;
+  const int64_t M = SlotsEnFichero(f);
+  const std::string n = std::to_string(N);
   const int64_t K = T < M ? T : M;
   x->area.resize(static_cast<size_t>(K));
   std::vector<int32_t> dueno(static_cast<size_t>(K), -1);  // the slot naming each area
@@ -315,6 +327,14 @@ bool Examina(const Fichero& f, Examen* x, std::string* error) {
     falla(Regla::kPermutacion,
           "index is not a permutation: areas named by no entry: " + Texto(sin_dueno));
   return true;
+}
+
+}  // namespace
+
+bool Examina(const Fichero& f, Examen* x, std::string* error) {
+  x->fallos.clear();
+  x->area.clear();
+  return !ExaminaCabecera(f, x) || ExaminaIndice(f, x, error);
 }
 
 bool LeeRegistro(const Fichero& f, int32_t k, void* buf) {
