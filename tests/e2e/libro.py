@@ -1,6 +1,6 @@
 """The record file format as bytes, for the e2e tests: the constants of
 libs/libros/formato_fichero.h, sound books built byte by byte, books read
-back and checked, and the three books' records packed and unpacked.
+back and checked, and the three books' records packed, and unpacked where read.
 
 A book is a 245-byte header, then one slot per record: a 5-byte index
 entry (a code and the number of the record area it names) followed by the
@@ -131,9 +131,7 @@ EXPENSE_REC = struct.Struct("<hbb26shih")
 assert MEMBER_HEAD.size + PURCHASES * PURCHASE.size == MEMBER
 assert ARTICLE_REC.size == ARTICLE and EXPENSE_REC.size == EXPENSE
 
-Member = collections.namedtuple(
-    "Member", "number name surname street num floor ncompras purchases")
-Article = collections.namedtuple("Article", "name price place member_price")
+Member = collections.namedtuple("Member", "number name surname street num floor ncompras purchases")
 Expense = collections.namedtuple("Expense", "year day month article supplier price quantity")
 
 
@@ -164,11 +162,6 @@ def unpack_member(rec):
 def pack_article(name=b"", price=0, place=b"", member_price=0):
     """An INFO_ARTICULOS record."""
     return ARTICLE_REC.pack(text(name, 46), price, text(place, 15), member_price)
-
-
-def unpack_article(rec):
-    """An INFO_ARTICULOS record's fields, texts as their raw bytes."""
-    return Article(*ARTICLE_REC.unpack(rec))
 
 
 def pack_expense(year, day, month, article=b"", supplier=0, price=0, quantity=0):
