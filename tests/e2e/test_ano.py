@@ -3,28 +3,20 @@ into a new year's file, every purchase cleared."""
 
 import os
 import shlex
-import struct
 import tempfile
 import time
 
+import libro
 import tmuxharness as h
 
-MEMBER = 1516
+MEMBER = libro.MEMBER
 
 
 def members_file(members):
     """A record file of 1516-byte member records, written byte by byte."""
-    header = b"BDatos::KW::\0" + bytes([0x1A, 1, 0]) + bytes(217)
-    header += struct.pack("<iii", len(members), len(members), MEMBER)
-    body = b""
-    for i, (number, surname, purchases) in enumerate(members):
-        rec = struct.pack("<i16s21s26sh5sh", number, b"Ana", surname, b"Calle Mayor", 3, b"2B",
-                          len(purchases))
-        for day, month, amount in purchases:
-            rec += struct.pack("<BBi", day, month, amount)
-        rec += bytes(MEMBER - len(rec))
-        body += b" " + struct.pack("<i", i) + rec
-    return header + body
+    recs = [libro.pack_member(number, b"Ana", surname, b"Calle Mayor", 3, b"2B", purchases=purchases)
+            for number, surname, purchases in members]  # fmt: skip
+    return libro.book(MEMBER, recs)
 
 
 def roll_over_into_the_new_year(binary):
@@ -49,14 +41,14 @@ def roll_over_into_the_new_year(binary):
             data = s.read_file(f"socios.{year:03d}")
     finally:
         os.unlink(fixture.name)
-    assert len(data) == 245 + 3 * (MEMBER + 5), len(data)
-    assert struct.unpack_from("<iii", data, 233) == (3, 3, MEMBER)
+    assert len(data) == libro.length(MEMBER, 3), len(data)
+    assert libro.counts(data) == (3, 3, MEMBER)
     for i, (number, surname, purchases) in enumerate(members):
-        rec = data[245 + i * (MEMBER + 5) + 5:][:MEMBER]
-        assert struct.unpack_from("<i", rec, 0)[0] == number
-        assert rec[20:20 + len(surname)] == surname
-        assert struct.unpack_from("<h", rec, 74)[0] == len(purchases)
-        assert rec[76:] == bytes(240 * 6), f"member {i}: purchases not cleared"
+        rec = libro.unpack_member(libro.area(data, MEMBER, i))
+        assert rec.number == number
+        assert rec.surname[: len(surname)] == surname
+        assert rec.ncompras == len(purchases)
+        assert rec.purchases == [(0, 0, 0)] * libro.PURCHASES, f"member {i}: purchases not cleared"
 
 
 if __name__ == "__main__":

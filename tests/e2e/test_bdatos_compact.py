@@ -3,9 +3,9 @@ file open, check and export read it but compact refuses; once the screen is
 left, compact drops the slot a deletion freed and the list stays as it was."""
 
 import os
-import struct
 import subprocess
 
+import libro
 import tmuxharness as h
 from test_bdatos_export import bdatos_binary, cell, cursor_on, export, step
 
@@ -16,8 +16,9 @@ def bdatos(torvenia, *args):
 
 
 def counts(path):
+    """The file's NRegistros and NRegTotal."""
     with open(path, "rb") as f:
-        return struct.unpack_from("<2i", f.read(245), 233)
+        return libro.counts(f.read(libro.HEADER))[:2]
 
 
 def compact_waits_until_the_program_lets_go(binary):
@@ -52,7 +53,7 @@ def compact_waits_until_the_program_lets_go(binary):
         s.wait_for("SALIR al DOS")
         r = bdatos(binary, "compact", path)
         assert r.returncode == 0, r
-        assert counts(path) == (2, 2) and os.path.getsize(path) == 245 + 2 * 74
+        assert counts(path) == (2, 2) and os.path.getsize(path) == libro.length(libro.ARTICLE, 2)
         assert export(binary, path) == before
 
         # The program opens the compacted list as before.

@@ -5,10 +5,10 @@ here byte by byte, are compared field by field with what went in."""
 import csv
 import io
 import os
-import struct
 import subprocess
 import tempfile
 
+import libro
 import tmuxharness as h
 
 
@@ -109,23 +109,6 @@ def price_list_typed_in_exports_in_its_sorted_order(binary):
 
 # ------------------------------------------------------------ members
 
-def text_field(s, size):
-    """s in code page 437, NUL-padded to size; a text of exactly size bytes
-    has no NUL."""
-    b = s.encode("cp437")
-    assert len(b) <= size
-    return b.ljust(size, b"\0")
-
-
-def member_record(number, name, surname, street, num, floor, ncompras, purchases):
-    rec = struct.pack("<i16s21s26sh5sh", number, text_field(name, 16), text_field(surname, 21),
-                      text_field(street, 26), num, text_field(floor, 5), ncompras)  # fmt: skip
-    entries = list(purchases) + [(0, 0, 0)] * (240 - len(purchases))
-    rec += b"".join(struct.pack("<BBi", d, m, q) for d, m, q in entries)
-    assert len(rec) == 1516
-    return rec
-
-
 MEMBERS = [
     # number, name, surname, street, num, floor, NCompras, purchases; the
     # first street fills its 26 bytes, with no NUL
@@ -140,14 +123,10 @@ MEMBERS = [
 def members_file(path):
     """A members register whose index does not follow its record areas:
     logical order MEMBERS[0], [1], [2] in areas 2, 0, 3; area 1 is free."""
-    recs = [member_record(*m) for m in MEMBERS]
-    deleted = member_record(99, "Borrado", "", "", 0, "", 1, [])
-    areas = [recs[1], deleted, recs[0], recs[2]]
-    index = [(0x20, 2), (0x20, 0), (0x20, 3), (0x2A, 1)]
-    head = b"BDatos::KW::\0\x1a\x01\x00" + bytes(217) + struct.pack("<3i", 3, 4, 1516)
-    body = b"".join(struct.pack("<Bi", c, a) + areas[k] for k, (c, a) in enumerate(index))
+    recs = [libro.pack_member(*m) for m in MEMBERS]
+    deleted = libro.pack_member(99, "Borrado", "", "", 0, "", 1, [])
     with open(path, "wb") as f:
-        f.write(head + body)
+        f.write(libro.book(libro.MEMBER, recs, order=[2, 0, 3, 1], free=[deleted]))
 
 
 def members_export_field_by_field(binary):

@@ -7,83 +7,37 @@ status 1, while the first goes on."""
 
 import os
 import signal
-import struct
 import subprocess
 import time
 
+import libro
 import tmuxharness as h
 
 RED = 4  # the highlighted cell's background
 YEAR = time.localtime().tm_year % 100  # the working year the start-up offers
 
-SIZES = {"members": 1516, "prices": 69, "expenses": 38}
+SIZES = {"members": libro.MEMBER, "prices": libro.ARTICLE, "expenses": libro.EXPENSE}
 FILES = {"members": "Socios.%03d" % YEAR, "prices": "Articulo.dbf", "expenses": "GastosI.%03d" % YEAR}
 MENU_KEY = {"members": "g", "prices": "l", "expenses": "s"}
 FIRST_CELL = {"members": (2, 13), "prices": (2, 6), "expenses": (2, 6)}
 
 
 # ---- record files, outside the program
-def book_bytes(size, records):
-    """A sound record file holding the records in order, no free slot."""
-    header = bytearray(245)
-    header[0:12] = b"BDatos::KW::"
-    header[13] = 0x1A
-    header[14] = 1
-    struct.pack_into("<iii", header, 233, len(records), len(records), size)
-    parts = [bytes(header)]
-    for k, rec in enumerate(records):
-        parts.append(struct.pack("<Bi", 0x20, k))
-        parts.append(rec.ljust(size, b"\0")[:size])
-    return b"".join(parts)
-
-
 def member(n, name):
-    rec = bytearray(1516)
-    struct.pack_into("<i", rec, 0, n)
-    rec[4 : 4 + len(name)] = name.encode()
-    rec[20:28] = b"Apellido"
-    struct.pack_into("<h", rec, 74, 2)
-    struct.pack_into("<BBi", rec, 76, 3, 4, 500 + n)
-    return bytes(rec)
+    return libro.pack_member(n, name, "Apellido", ncompras=2, purchases=[(3, 4, 500 + n)])
 
 
 def article(n):
-    rec = bytearray(69)
-    name = ("Articulo %d" % n).encode()
-    rec[0 : len(name)] = name
-    struct.pack_into("<i", rec, 46, 100 * n)
-    struct.pack_into("<i", rec, 65, 90 * n)
-    return bytes(rec)
+    return libro.pack_article("Articulo %d" % n, 100 * n, member_price=90 * n)
 
 
 def expense(n):
-    return struct.pack("<hbb26shih", YEAR, 1 + n % 28, 1 + n % 12,
-                       ("Compra %d" % n).encode(), n % 5, 10 * n, 2)  # fmt: skip
-
-
-def sound_records(data, size):
-    """The live records of a sound file in order; fails when it is not."""
-    assert len(data) >= 245, len(data)
-    nreg, total, sizereg = struct.unpack_from("<iii", data, 233)
-    assert data[14] == 1 and sizereg == size, (data[14], sizereg)
-    assert 0 <= nreg <= total, (nreg, total)
-    assert len(data) == 245 + total * (size + 5), (len(data), total)
-    seen = set()
-    out = []
-    for k in range(total):
-        code, pos = struct.unpack_from("<Bi", data, 245 + k * (size + 5))
-        assert code == (0x20 if k < nreg else 0x2A), (k, code)
-        assert 0 <= pos < total and pos not in seen, (k, pos)
-        seen.add(pos)
-        if k < nreg:
-            area = 245 + pos * (size + 5) + 5
-            out.append(data[area : area + size])
-    return out
+    return libro.pack_expense(YEAR, 1 + n % 28, 1 + n % 12, "Compra %d" % n, n % 5, 10 * n, 2)
 
 
 def write_book(s, which, records):
     with open(os.path.join(s.workdir, FILES[which]), "wb") as f:
-        f.write(book_bytes(SIZES[which], records))
+        f.write(libro.book(SIZES[which], records))
 
 
 # ---- the screen
@@ -164,10 +118,12 @@ def kill_with(s, pid, how):
 
 def check_expenses_after(s, how, records):
     data = s.read_file(FILES["expenses"])
-    got = sound_records(data, 38)
+    got = libro.sound_records(data, libro.EXPENSE)
     assert len(got) == len(records), len(got)  # nothing deleted, nothing added
-    assert got[0][4:9] == b"Hecho", got[0][:30]
-    assert got[0][30:] == records[0][30:], "a field left open was stored"
+    first, was = libro.unpack_expense(got[0]), libro.unpack_expense(records[0])
+    assert first.article[:5] == b"Hecho", first
+    assert (first.supplier, first.price, first.quantity) == (
+        was.supplier, was.price, was.quantity), "a field left open was stored"  # fmt: skip
     assert got[1:] == records[1:]
 
 
@@ -224,11 +180,11 @@ def faults_during_a_long_sort_keep_the_book(binary):
                 assert s.exit_status() == 128 + how, how
                 s.wait_for(h.PROMPT)
                 assert restored(s) and tty_is_sane(s), how
-            got = sound_records(s.read_file(FILES["members"]), 1516)
+            got = libro.sound_records(s.read_file(FILES["members"]), libro.MEMBER)
             assert len(got) == n, len(got)
-            by_number = {struct.unpack_from("<i", r, 0)[0]: r for r in got}
+            by_number = {libro.unpack_member(r).number: r for r in got}
             assert len(by_number) == n  # every member once
-            assert by_number[1][4:10] == b"Zuleta", by_number[1][:30]
+            assert libro.unpack_member(by_number[1]).name[:6] == b"Zuleta", by_number[1][:30]
             for k in (2, 1000, n):
                 assert by_number[k] == records[k - 1], k
 
@@ -262,7 +218,7 @@ def second_copy_is_refused_while_the_first_goes_on(binary):
             first.wait_for("SALIR al DOS")
             first.send_keys("a")
             assert first.exit_status() == 0, first.describe()
-            got = sound_records(first.read_file(FILES[which]), SIZES[which])
+            got = libro.sound_records(first.read_file(FILES[which]), SIZES[which])
             assert len(got) == len(records), which
             assert got[1:] == records[1:], which
             assert got[0] != records[0], which  # the edit reached the file

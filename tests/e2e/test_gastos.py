@@ -3,8 +3,7 @@ typed with an article holding an ñ, the screen is left with Alt-M and the
 program with `a`; the file holds the line, the ñ as code page 437's 164, and
 the cursor cell shows black on red."""
 
-import struct
-
+import libro
 import tmuxharness as h
 
 
@@ -57,14 +56,14 @@ def line_with_enye_reaches_the_file(binary):
         names = [n for n in s.files() if n.startswith("GastosI.")]
         assert len(names) == 1, s.files()
         data = s.read_file(names[0])
-        assert len(data) == 245 + 43, len(data)
-        assert data[:13] == b"BDatos::KW::\0" and struct.unpack_from("<3i", data, 233) == (1, 1, 38)
+        assert len(data) == libro.length(libro.EXPENSE, 1), len(data)
+        assert data[: len(libro.SIGNATURE)] == libro.SIGNATURE, data[:16]
+        assert libro.counts(data) == (1, 1, libro.EXPENSE), libro.counts(data)
         year = int(names[0][len("GastosI."):])
-        slot = data[245:]
-        assert slot[0] == 0x20 and struct.unpack_from("<i", slot, 1) == (0,), slot[:5]
-        record = slot[5:]
-        article = b"Pi\xa4a".ljust(26, b"\0")
-        want = struct.pack("<hbb26shih", year, 5, 3, article, 7, 1250, 3)
+        entry = libro.entry(data, libro.EXPENSE, 0)
+        assert entry == (libro.LIVE, 0), entry
+        record = libro.area(data, libro.EXPENSE, 0)
+        want = libro.pack_expense(year, 5, 3, b"Pi\xa4a", 7, 1250, 3)
         assert record == want, (record, want)
 
 

@@ -1,8 +1,7 @@
 """The price list in a real terminal: articles typed in, then one found by
 name through Ctrl-F, the search form and Alt-A."""
 
-import struct
-
+import libro
 import tmuxharness as h
 
 EMPTY_ROW = "│" + " " * 42 + "│" + " " * 11 + "│" + " " * 11 + "│" + " " * 11 + "│"
@@ -66,14 +65,10 @@ def search_by_name_with_ctrl_f(binary):
 
         # The file: three live 69-byte records, in the order typed.
         data = s.read_file("Articulo.dbf")
-        live, total, size = struct.unpack_from("<iii", data, 233)
-        assert (live, total, size) == (3, 3, 69), (live, total, size)
-        names = []
-        for k in range(live):
-            code, area = struct.unpack_from("<bi", data, 245 + k * 74)
-            assert code == 0x20
-            rec = data[250 + area * 74 : 250 + area * 74 + 69]
-            names.append(rec[:46].split(b"\0")[0].decode("ascii"))
+        counts = libro.counts(data)
+        assert counts == (3, 3, libro.ARTICLE), counts
+        records = libro.records(data, libro.ARTICLE)
+        names = [rec[:46].split(b"\0")[0].decode("ascii") for rec in records]  # Articulo[46]
         assert names == ["Arroz", "Leche", "Pan"], names
 
 

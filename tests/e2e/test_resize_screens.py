@@ -3,6 +3,7 @@ screen and of each dialog: the notice shows while it is small, and then the
 screen comes back whole, cell for cell and colour for colour, and goes on
 answering."""
 
+import libro
 import tmuxharness as h
 import test_faults as f
 
@@ -113,7 +114,7 @@ def the_roll_over_question_comes_back_whole(binary):
         # Last year's register and none for this year: the start-up asks.
         last = "Socios.%03d" % ((f.YEAR - 1) % 100)
         with open(f"{s.workdir}/{last}", "wb") as out:
-            out.write(f.book_bytes(1516, [f.member(1, "Ana")]))
+            out.write(libro.book(libro.MEMBER, [f.member(1, "Ana")]))
         s.wait_for("Transacci")
         s.send_keys("Enter")
         s.wait_for("Nuevo a")

@@ -4,9 +4,9 @@ by the beginning of the surname."""
 
 import os
 import re
-import struct
 import time
 
+import libro
 import tmuxharness as h
 
 RED = 4  # the highlighted cell's background
@@ -32,19 +32,6 @@ def members_file(s):
     names = [n for n in s.files() if re.fullmatch(r"(?i)socios\.\d{3}", n)]
     assert len(names) == 1, names
     return s.read_file(names[0])
-
-
-def live_records(data, size=1516):
-    nreg, = struct.unpack_from("<i", data, 233)
-    assert struct.unpack_from("<i", data, 241)[0] == size
-    out = []
-    for n in range(nreg):
-        e = 245 + n * (size + 5)
-        code, pos = struct.unpack_from("<Bi", data, e)
-        assert code == 0x20, (n, code)
-        area = 245 + pos * (size + 5) + 5
-        out.append(data[area : area + size])
-    return out
 
 
 def member_with_a_purchase_reaches_the_file(binary):
@@ -73,33 +60,17 @@ def member_with_a_purchase_reaches_the_file(binary):
         s.send_keys("a")
         assert s.exit_status() == 0, s.describe()
 
-        records = live_records(members_file(s))
+        records = libro.records(members_file(s), libro.MEMBER)
         assert len(records) == 1, len(records)
-        want = bytearray(1516)
-        struct.pack_into("<i", want, 0, 42)
-        want[4:7] = b"Ana"
-        struct.pack_into("<h", want, 74, 1)
-        struct.pack_into("<BBi", want, 76, 5, 12, 1250)
-        assert records[0] == bytes(want), records[0][:90].hex()
+        want = libro.pack_member(42, b"Ana", ncompras=1, purchases=[(5, 12, 1250)])
+        assert records[0] == want, records[0][:90].hex()
 
 
-def members_file_bytes(members, size=1516):
+def members_file_bytes(members):
     """A members file holding (number, first name, surname) in order, each
     with one blank purchase."""
-    header = bytearray(245)
-    header[0:12] = b"BDatos::KW::"
-    header[13] = 0x1A
-    header[14] = 1
-    struct.pack_into("<iii", header, 233, len(members), len(members), size)
-    out = bytes(header)
-    for k, (number, first, surname) in enumerate(members):
-        rec = bytearray(size)
-        struct.pack_into("<i", rec, 0, number)
-        rec[4 : 4 + len(first)] = first.encode()
-        rec[20 : 20 + len(surname)] = surname.encode()
-        struct.pack_into("<h", rec, 74, 1)
-        out += struct.pack("<Bi", 0x20, k) + bytes(rec)
-    return out
+    return libro.book(libro.MEMBER, [libro.pack_member(number, first, surname, ncompras=1)
+                                     for number, first, surname in members])  # fmt: skip
 
 
 def member_found_by_surname(binary):
