@@ -30,26 +30,10 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import tmuxharness as h  # noqa: E402
 
-HEADER = 245
+import libro  # noqa: E402
 
 
 # ------------------------------------------------------------------ books
-
-def book_bytes(size, records):
-    """A record file whose entry k names area k."""
-    n = len(records)
-    head = bytearray(HEADER)
-    head[0:13] = b"BDatos::KW::\0"
-    head[13] = 0x1A
-    head[14] = 1
-    struct.pack_into("<iii", head, 233, n, n, size)
-    parts = [bytes(head)]
-    for k, rec in enumerate(records):
-        assert len(rec) == size
-        parts.append(struct.pack("<bi", 0x20, k))
-        parts.append(rec)
-    return b"".join(parts)
-
 
 WORDS = ["Arroz", "Leche", "Pan", "Aceite", "Harina", "Azucar", "Sal", "Cafe", "Te", "Vino",
          "Agua", "Queso", "Huevos", "Pasta", "Atun", "Judias", "Lentejas", "Garbanzos"]
@@ -62,27 +46,26 @@ def name(i):
 
 
 def expenses(n, year):
-    return book_bytes(38, [struct.pack("<hbb26shih", year, 1 + i % 28, 1 + i % 12, name(i),
-                                       i % 500, 100 + i % 9000, 1 + i % 20)
-                           for i in range(n)])  # fmt: skip
+    return libro.book(libro.EXPENSE, [libro.pack_expense(year, 1 + i % 28, 1 + i % 12, name(i),
+                                                         i % 500, 100 + i % 9000, 1 + i % 20)
+                                      for i in range(n)])  # fmt: skip
 
 
 def prices(n):
-    return book_bytes(69, [struct.pack("<46si15si", name(i), 100 + i % 9000,
-                                       f"Estante {i % 97}".encode(), 90 + i % 8000)
-                           for i in range(n)])  # fmt: skip
+    return libro.book(libro.ARTICLE, [libro.pack_article(name(i), 100 + i % 9000,
+                                                         f"Estante {i % 97}".encode(),
+                                                         90 + i % 8000)
+                                      for i in range(n)])  # fmt: skip
 
 
 def members(n):
     # Each member with 1 to 8 purchases, so the purchases panel changes with
     # the cursor.
     def record(i):
-        k = 1 + i % 8
-        buys = b"".join(struct.pack("<BBi", 1 + (i + j) % 28, 1 + j % 12, 100 * (j + 1) + i % 97)
-                        for j in range(k))  # fmt: skip
-        return (struct.pack("<i16s21s26sh5sh", i + 1, b"Nombre", name(i), b"Calle Mayor",
-                            i % 200, b"1A", k) + buys).ljust(1516, b"\0")  # fmt: skip
-    return book_bytes(1516, [record(i) for i in range(n)])
+        buys = [(1 + (i + j) % 28, 1 + j % 12, 100 * (j + 1) + i % 97) for j in range(1 + i % 8)]
+        return libro.pack_member(i + 1, b"Nombre", name(i), b"Calle Mayor", i % 200, b"1A",
+                                 purchases=buys)  # fmt: skip
+    return libro.book(libro.MEMBER, [record(i) for i in range(n)])
 
 
 def write(path, data):
@@ -347,7 +330,7 @@ def rollover_session(binary, n, fig):
         made = [f for f in s.files() if f.lower() == f"socios.{year:03d}"]
         assert len(made) == 1, s.files()
         size = os.path.getsize(os.path.join(s.workdir, made[0]))
-        assert size == HEADER + n * 1521, size
+        assert size == libro.length(libro.MEMBER, n), size
         s.send_keys("a")
         assert s.exit_status() == 0, s.describe()
 
@@ -359,7 +342,7 @@ def start_once(binary, term):
     seconds of each, each up to its last byte before the wait."""
     work = tempfile.mkdtemp(prefix="torvenia-start-")
     year = time.localtime().tm_year % 100
-    write(os.path.join(work, f"Socios.{year:03d}"), book_bytes(1516, []))
+    write(os.path.join(work, f"Socios.{year:03d}"), libro.book(libro.MEMBER, []))
     env = dict(os.environ, TERM=term, LANG=h.utf8_locale(), LC_ALL=h.utf8_locale())
     env = {k: v for k, v in env.items() if not k.startswith("TMUX")}
     t0 = time.monotonic()
