@@ -1,5 +1,6 @@
-// The keyboard with its one-key put-back, the mouse state, the speaker and
-// the clock, on top of the installed back-end's event queue.
+// The PC's devices over the installed back-end: the keyboard with its
+// one-key put-back, the mouse, the speaker and the clock, fed from the
+// back-end's event queues.
 #include <deque>
 
 #include "backend.h"
