@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
+#include "bdatos_comandos.h"
 #include "lector.h"
 #include "libros.h"
 
@@ -24,11 +24,11 @@
 #define TORVENIA_VERSION "unknown"
 #endif
 
+namespace bdatos_cmd {
 namespace {
 
 using libro::AbreLectura;
 using libro::AnoDelNombre;
-using libro::Cierra;
 using libro::Examen;
 using libro::Examina;
 using libro::Fallo;
@@ -54,12 +54,6 @@ static_assert(offsetof(Header, NRegistros) == libro::kPosRegistros &&
               offsetof(Header, NRegTotal) == libro::kPosTotal &&
               offsetof(Header, SizeReg) == libro::kPosTamano);
 
-// Exit statuses.
-constexpr int kBien = 0;    // done; the file is sound
-constexpr int kDanado = 1;  // the file is damaged, not a book, or in use
-constexpr int kUso = 2;     // wrong arguments, or the file cannot be read or written
-const char* g_programa = "bdatos";
-
 const char kLineasUso[] =
     "usage: bdatos info FILE\n"
     "       bdatos check FILE\n"
@@ -83,40 +77,12 @@ const char kAyuda[] =
     "a book, or is in use, 2 wrong arguments or the file cannot be read or written.\n"
     "See bdatos(1).\n";
 
-void Queja(const std::string& s) { std::fprintf(stderr, "%s: %s\n", g_programa, s.c_str()); }
+}  // namespace
 
 int UsoMal(const std::string& s) {
   Queja(s);
   std::fputs(kLineasUso, stderr);
   return kUso;
-}
-
-// The standard output's state once everything is written.
-int Salida(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Queja(std::string("cannot write the standard output: ") + std::strerror(errno));
-    return kUso;
-  }
-  return status;
-}
-
-// Closes a file the command has read; false, told, when the system fails to.
-bool CierraLectura(Fichero* f, const std::string& fichero) {
-  if (Cierra(f)) return true;
-  Queja(fichero + ": cannot close: " + std::strerror(errno));
-  return false;
-}
-
-// Whether a journal (<book>.jrn) stands beside the book; false, told, when
-// that cannot be found out. A book whose journal's name would be too long
-// has none.
-bool BuscaDiario(const std::string& nombre, bool* hay) {
-  const std::string diario = nombre + ".jrn";
-  struct stat st;
-  *hay = ::stat(diario.c_str(), &st) == 0;
-  if (*hay || errno == ENOENT || errno == ENAMETOOLONG) return true;
-  Queja(diario + ": " + std::strerror(errno));
-  return false;
 }
 
 // ------------------------------------------------------------------ info
@@ -191,30 +157,7 @@ int Check(const std::string& fichero) {
 
 // ---------------------------------------------------------------- export
 
-// Code page 437 text of a field, up to its NUL or the end of the field, as
-// UTF-8.
-std::string Utf8(const char* campo, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n && campo[i]; ++i) {
-    const char32_t cp = pc::kCp437ToUnicode[static_cast<unsigned char>(campo[i])];
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
-template <size_t N>
-std::string Texto(const char (&campo)[N]) {
-  return Utf8(campo, N);
-}
+namespace {
 
 // One CSV row, RFC 4180: fields quoted when they hold a comma, a quote or a
 // line break, quotes doubled, lines ended by CR LF.
@@ -286,6 +229,8 @@ std::string FechaCompra(const ComprasSocios& c) {
 int ComprasEnUso(const INFO_SOCIOS& s) {
   return s.NCompras < 1 ? 1 : s.NCompras > 240 ? 240 : s.NCompras;
 }
+
+}  // namespace
 
 int Export(const std::string& fichero, bool compras) {
   Fichero f;
@@ -383,6 +328,8 @@ int Export(const std::string& fichero, bool compras) {
 
 // --------------------------------------------------------------- compact
 
+namespace {
+
 // Why BDatos could not open the file: another program's lock, or the
 // system's reason.
 int PorQueNoAbre(const std::string& nombre, const BDatos& b) {
@@ -433,6 +380,8 @@ int CierraLibro(BDatos& b, const std::string& nombre, int status) {
   Queja(nombre + ": the file could not be written to disk: " + b.cError);
   return kUso;
 }
+
+}  // namespace
 
 int Compact(const std::string& fichero) {
   Fichero f;
@@ -486,9 +435,10 @@ int Compact(const std::string& fichero) {
   return Salida(kBien);
 }
 
-}  // namespace
+}  // namespace bdatos_cmd
 
 int main(int argc, char** argv) {
+  using namespace bdatos_cmd;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--help") {
     std::fputs(kLineasUso, stdout);

@@ -1,0 +1,51 @@
+// The bdatos command's subcommands, each in its own bdatos_<name>.cpp, and
+// what they share: the exit statuses, the wrong arguments (bdatos.cpp, with
+// the usage), and from bdatos_comun.cpp the messages on stderr, the standard
+// output's state, the file read through the shared reader and the texts of
+// its records as UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "lector.h"
+
+namespace bdatos_cmd {
+
+// Exit statuses.
+inline constexpr int kBien = 0;    // done; the file is sound
+inline constexpr int kDanado = 1;  // the file is damaged, not a book, or in use
+inline constexpr int kUso = 2;     // wrong arguments, or the file cannot be read or written
+
+// The subcommands: `fichero` is the one file the command line names.
+int Info(const std::string& fichero);
+int Check(const std::string& fichero);
+int Export(const std::string& fichero, bool compras);
+int Compact(const std::string& fichero);
+
+// Wrong arguments: the message and the usage on stderr; kUso.
+int UsoMal(const std::string& s);
+
+// A message on stderr, after the command's name.
+void Queja(const std::string& s);
+// The standard output's state once everything is written: `status`, or
+// kUso, told, when it could not be written.
+int Salida(int status);
+
+// Closes a file the command has read; false, told, when the system fails to.
+bool CierraLectura(libro::Fichero* f, const std::string& fichero);
+// Whether a journal (<book>.jrn) stands beside the book; false, told, when
+// that cannot be found out. A book whose journal's name would be too long
+// has none.
+bool BuscaDiario(const std::string& nombre, bool* hay);
+
+// Code page 437 text of a field, up to its NUL or the end of the field, as
+// UTF-8.
+std::string Utf8(const char* campo, size_t n);
+
+template <size_t N>
+std::string Texto(const char (&campo)[N]) {
+  return Utf8(campo, N);
+}
+
+}  // namespace bdatos_cmd
