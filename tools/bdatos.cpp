@@ -85,37 +85,6 @@ int UsoMal(const std::string& s) {
   return kUso;
 }
 
-// ----------------------------------------------------------------- check
-
-int Check(const std::string& fichero) {
-  Fichero f;
-  std::string error;
-  if (!AbreLectura(fichero, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
-  Examen x;
-  if (!Examina(f, &x, &error)) {
-    Queja(fichero + ": " + error);
-    return kUso;
-  }
-  bool diario;
-  if (!CierraLectura(&f, fichero) || !BuscaDiario(f.nombre, &diario)) return kUso;
-  if (diario)
-    std::printf(
-        "%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
-        "opening the book (or bdatos compact) finishes or undoes it\n",
-        f.nombre.c_str(), f.nombre.c_str());
-  if (x.fallos.empty()) {
-    std::printf("%s: sound: %" PRId32 " records in %" PRId32 " slots (%s)\n", f.nombre.c_str(),
-                f.cab.NRegistros, f.cab.NRegTotal, NombreLibro(QueLibro(f.cab.SizeReg)));
-    return Salida(kBien);
-  }
-  std::printf("%s: damaged:\n", f.nombre.c_str());
-  for (const Fallo& s : x.fallos) std::printf("  %s\n", s.texto.c_str());
-  return Salida(kDanado);
-}
-
 // ---------------------------------------------------------------- export
 
 namespace {
