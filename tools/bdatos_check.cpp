@@ -10,9 +10,7 @@
 
 namespace bdatos_cmd {
 
-using libro::AbreLectura;
 using libro::Examen;
-using libro::Examina;
 using libro::Fallo;
 using libro::Fichero;
 using libro::NombreLibro;
@@ -20,16 +18,8 @@ using libro::QueLibro;
 
 int Check(const std::string& fichero) {
   Fichero f;
-  std::string error;
-  if (!AbreLectura(fichero, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
   Examen x;
-  if (!Examina(f, &x, &error)) {
-    Queja(fichero + ": " + error);
-    return kUso;
-  }
+  if (!ExaminaFichero(fichero, &f, &x)) return kUso;
   bool diario;
   if (!CierraLectura(&f, fichero) || !BuscaDiario(f.nombre, &diario)) return kUso;
   if (diario)

@@ -32,6 +32,16 @@ void Queja(const std::string& s);
 // kUso, told, when it could not be written.
 int Salida(int status);
 
+// Opens `fichero` for reading through the shared reader and reads its
+// header; false, told, when it cannot be opened or read.
+bool AbreFichero(const std::string& fichero, libro::Fichero* f);
+// AbreFichero, then every rule of the format checked into x; false, told,
+// when the file cannot be opened or read to the end.
+bool ExaminaFichero(const std::string& fichero, libro::Fichero* f, libro::Examen* x);
+// A book opened for reading its records: kBien when the file is sound and
+// holds one of the three books, which goes to *cual; else, told, kUso when
+// it cannot be read, kDanado when it is damaged or not a book.
+int AbreLibroSano(const std::string& fichero, libro::Fichero* f, libro::Libro* cual);
 // Closes a file the command has read; false, told, when the system fails to.
 bool CierraLectura(libro::Fichero* f, const std::string& fichero);
 // Whether a journal (<book>.jrn) stands beside the book; false, told, when

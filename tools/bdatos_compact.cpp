@@ -19,9 +19,7 @@
 
 namespace bdatos_cmd {
 
-using libro::AbreLectura;
 using libro::Examen;
-using libro::Examina;
 using libro::Fallo;
 using libro::Fichero;
 
@@ -67,16 +65,8 @@ int PorQueNoAbre(const std::string& nombre, const BDatos& b) {
 // The checks of `check`, reported on stderr; kBien when the file is sound.
 int Sano(const std::string& nombre) {
   Fichero f;
-  std::string error;
-  if (!AbreLectura(nombre, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
   Examen x;
-  if (!Examina(f, &x, &error)) {
-    Queja(nombre + ": " + error);
-    return kUso;
-  }
+  if (!ExaminaFichero(nombre, &f, &x)) return kUso;
   if (!CierraLectura(&f, nombre)) return kUso;
   if (x.fallos.empty()) return kBien;
   Queja(nombre + ": the file is damaged:");
@@ -98,11 +88,7 @@ int CierraLibro(BDatos& b, const std::string& nombre, int status) {
 
 int Compact(const std::string& fichero) {
   Fichero f;
-  std::string error;
-  if (!AbreLectura(fichero, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
+  if (!AbreFichero(fichero, &f)) return kUso;
   bool diario;
   if (!CierraLectura(&f, fichero) || !BuscaDiario(f.nombre, &diario)) return kUso;
   if (diario) {

@@ -28,6 +28,37 @@ int Salida(int status) {
   return status;
 }
 
+bool AbreFichero(const std::string& fichero, libro::Fichero* f) {
+  std::string error;
+  if (libro::AbreLectura(fichero, f, &error)) return true;
+  Queja(error);
+  return false;
+}
+
+bool ExaminaFichero(const std::string& fichero, libro::Fichero* f, libro::Examen* x) {
+  if (!AbreFichero(fichero, f)) return false;
+  std::string error;
+  if (libro::Examina(*f, x, &error)) return true;
+  Queja(fichero + ": " + error);
+  return false;
+}
+
+int AbreLibroSano(const std::string& fichero, libro::Fichero* f, libro::Libro* cual) {
+  libro::Examen x;
+  if (!ExaminaFichero(fichero, f, &x)) return kUso;
+  if (!x.fallos.empty()) {
+    Queja(fichero + ": the file is damaged; bdatos check " + fichero + " tells how");
+    return kDanado;
+  }
+  *cual = libro::QueLibro(f->cab.SizeReg);
+  if (*cual == libro::Libro::kDesconocido) {
+    Queja(fichero + ": record size " + std::to_string(f->cab.SizeReg) +
+          " is none of the books' (1516 members, 69 price list, 38 expenses)");
+    return kDanado;
+  }
+  return kBien;
+}
+
 bool CierraLectura(libro::Fichero* f, const std::string& fichero) {
   if (libro::Cierra(f)) return true;
   Queja(fichero + ": cannot close: " + std::strerror(errno));

@@ -16,14 +16,10 @@
 
 namespace bdatos_cmd {
 
-using libro::AbreLectura;
-using libro::Examen;
-using libro::Examina;
 using libro::Fichero;
 using libro::LeeRegistro;
 using libro::Libro;
 using libro::NombreLibro;
-using libro::QueLibro;
 
 namespace {
 
@@ -102,26 +98,8 @@ int ComprasEnUso(const INFO_SOCIOS& s) {
 
 int Export(const std::string& fichero, bool compras) {
   Fichero f;
-  std::string error;
-  if (!AbreLectura(fichero, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
-  Examen x;
-  if (!Examina(f, &x, &error)) {
-    Queja(fichero + ": " + error);
-    return kUso;
-  }
-  if (!x.fallos.empty()) {
-    Queja(fichero + ": the file is damaged; bdatos check " + fichero + " tells how");
-    return kDanado;
-  }
-  const Libro libro = QueLibro(f.cab.SizeReg);
-  if (libro == Libro::kDesconocido) {
-    Queja(fichero + ": record size " + std::to_string(f.cab.SizeReg) +
-          " is none of the books' (1516 members, 69 price list, 38 expenses)");
-    return kDanado;
-  }
+  Libro libro = Libro::kDesconocido;
+  if (const int r = AbreLibroSano(fichero, &f, &libro); r != kBien) return r;
   if (compras && libro != Libro::kSocios) {
     return UsoMal(fichero + ": --compras needs a members register, this is the " +
                   NombreLibro(libro));

@@ -10,7 +10,6 @@
 
 namespace bdatos_cmd {
 
-using libro::AbreLectura;
 using libro::AnoDelNombre;
 using libro::Fichero;
 using libro::Libro;
@@ -19,11 +18,7 @@ using libro::QueLibro;
 
 int Info(const std::string& fichero) {
   Fichero f;
-  std::string error;
-  if (!AbreLectura(fichero, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
+  if (!AbreFichero(fichero, &f)) return kUso;
   if (!f.cabecera) {
     Queja(fichero + ": " + std::to_string(f.longitud) +
           " bytes, too short for the header of a record file");
