@@ -1,24 +1,13 @@
 // bdatos: looks into, checks, exports and compacts the record files of the
-// program's books.
-#include "bdatos.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cinttypes>
+// program's books. This file reads the command line: the table of
+// subcommands, the usage and --help drawn from it, and the dispatch to the
+// subcommand's entry (bdatos_comandos.h), whose status is the exit status.
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "bdatos_comandos.h"
-#include "lector.h"
-#include "libros.h"
 
 #ifndef TORVENIA_VERSION
 #define TORVENIA_VERSION "unknown"
@@ -27,45 +16,73 @@
 namespace bdatos_cmd {
 namespace {
 
-using libro::AbreLectura;
-using libro::AnoDelNombre;
-using libro::Examen;
-using libro::Examina;
-using libro::Fallo;
-using libro::Fichero;
-using libro::LeeRegistro;
-using libro::Libro;
-using libro::NombreLibro;
-using libro::QueLibro;
+// A subcommand: its name on the command line, the options it takes, its
+// usage line (after "bdatos "), its lines of --help, and its entry.
+struct Orden {
+  const char* nombre;
+  Opciones opciones;
+  const char* uso;
+  const char* ayuda;
+  int (*entrada)(const std::string& fichero, const Opciones& opciones);
+};
 
-const char kLineasUso[] =
-    "usage: bdatos info FILE\n"
-    "       bdatos check FILE\n"
-    "       bdatos export [--compras] FILE\n"
-    "       bdatos compact FILE\n"
-    "       bdatos --help | --version\n";
+const Orden kOrdenes[] = {
+    {"info",
+     {},
+     "info FILE",
+     "  info FILE      the header: version, record size, live and total slots,\n"
+     "                 and which book the file holds\n",
+     Info},
+    {"check",
+     {},
+     "check FILE",
+     "  check FILE     every rule of the format; says what is wrong. Never writes.\n",
+     Check},
+    {"export",
+     {"--compras"},
+     "export [--compras] FILE",
+     "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
+     "                 in the book's order; --compras: one row per member purchase\n",
+     Export},
+    {"compact",
+     {},
+     "compact FILE",
+     "  compact FILE   drops the free slots that deletions left; refuses a damaged\n"
+     "                 file and a file another program has open\n",
+     Compact},
+};
 
-const char kAyuda[] =
+const char kAyudaAntes[] =
     "Looks into the record files of torvenia's books (Socios.NNN, Articulo.dbf,\n"
     "GastosI.NNN) without the program.\n"
-    "\n"
-    "  info FILE      the header: version, record size, live and total slots,\n"
-    "                 and which book the file holds\n"
-    "  check FILE     every rule of the format; says what is wrong. Never writes.\n"
-    "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
-    "                 in the book's order; --compras: one row per member purchase\n"
-    "  compact FILE   drops the free slots that deletions left; refuses a damaged\n"
-    "                 file and a file another program has open\n"
+    "\n";
+
+const char kAyudaDespues[] =
     "\n"
     "Exit status: 0 done (check: the file is sound), 1 the file is damaged, is not\n"
     "a book, or is in use, 2 wrong arguments or the file cannot be read or written.\n"
     "See bdatos(1).\n";
 
+// The usage: a line for each subcommand, then --help and --version.
+std::string LineasUso() {
+  std::string s;
+  for (const Orden& o : kOrdenes)
+    s += std::string(s.empty() ? "usage: " : "       ") + "bdatos " + o.uso + "\n";
+  return s + "       bdatos --help | --version\n";
+}
+
+// The row of the subcommand called `nombre`, or nullptr.
+const Orden* BuscaOrden(const std::string& nombre) {
+  for (const Orden& o : kOrdenes)
+    if (nombre == o.nombre) return &o;
+  return nullptr;
+}
+
 }  // namespace
 
 int UsoMal(const std::string& s) {
   Queja(s);
-  std::fputs(kLineasUso, stderr);
+  std::fputs(LineasUso().c_str(), stderr);
   return kUso;
 }
 
@@ -75,9 +92,11 @@ int main(int argc, char** argv) {
   using namespace bdatos_cmd;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--help") {
-    std::fputs(kLineasUso, stdout);
+    std::fputs(LineasUso().c_str(), stdout);
     std::fputs("\n", stdout);
-    std::fputs(kAyuda, stdout);
+    std::fputs(kAyudaAntes, stdout);
+    for (const Orden& o : kOrdenes) std::fputs(o.ayuda, stdout);
+    std::fputs(kAyudaDespues, stdout);
     return Salida(kBien);
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -87,27 +106,23 @@ int main(int argc, char** argv) {
   if (args.empty()) return UsoMal("no command given");
 
   const std::string orden = args[0];
-  bool compras = false;
+  const Orden* fila = BuscaOrden(orden);
+  Opciones dadas;
   std::vector<std::string> ficheros;
   bool opciones = true;
   for (size_t i = 1; i < args.size(); ++i) {
     if (opciones && args[i] == "--") {
       opciones = false;
-    } else if (opciones && orden == "export" && args[i] == "--compras") {
-      compras = true;
+    } else if (opciones && fila && fila->opciones.contains(args[i])) {
+      dadas.insert(args[i]);
     } else if (opciones && args[i].size() > 1 && args[i][0] == '-') {
       return UsoMal("unknown option " + args[i]);
     } else {
       ficheros.push_back(args[i]);
     }
   }
-  if (orden != "info" && orden != "check" && orden != "export" && orden != "compact")
-    return UsoMal("unknown command " + orden);
+  if (!fila) return UsoMal("unknown command " + orden);
   if (ficheros.size() != 1) return UsoMal(orden + " takes one file");
 
-  const std::string& fichero = ficheros[0];
-  if (orden == "info") return Info(fichero);
-  if (orden == "check") return Check(fichero);
-  if (orden == "export") return Export(fichero, compras);
-  return Compact(fichero);
+  return fila->entrada(ficheros[0], dadas);
 }

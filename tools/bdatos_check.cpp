@@ -16,7 +16,7 @@ using libro::Fichero;
 using libro::NombreLibro;
 using libro::QueLibro;
 
-int Check(const std::string& fichero) {
+int Check(const std::string& fichero, const Opciones&) {
   Fichero f;
   Examen x;
   if (!ExaminaFichero(fichero, &f, &x)) return kUso;

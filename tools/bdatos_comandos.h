@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 
 #include "lector.h"
@@ -17,11 +18,16 @@ inline constexpr int kBien = 0;    // done; the file is sound
 inline constexpr int kDanado = 1;  // the file is damaged, not a book, or in use
 inline constexpr int kUso = 2;     // wrong arguments, or the file cannot be read or written
 
-// The subcommands: `fichero` is the one file the command line names.
-int Info(const std::string& fichero);
-int Check(const std::string& fichero);
-int Export(const std::string& fichero, bool compras);
-int Compact(const std::string& fichero);
+// The options a subcommand was given, of those its row of the table in
+// bdatos.cpp lets it take.
+using Opciones = std::set<std::string>;
+
+// The subcommands' entries, one for each row of the table: `fichero` is the
+// one file the command line names. Each returns the exit status.
+int Info(const std::string& fichero, const Opciones& opciones);
+int Check(const std::string& fichero, const Opciones& opciones);
+int Export(const std::string& fichero, const Opciones& opciones);  // --compras
+int Compact(const std::string& fichero, const Opciones& opciones);
 
 // Wrong arguments: the message and the usage on stderr; kUso.
 int UsoMal(const std::string& s);

@@ -86,7 +86,7 @@ int CierraLibro(BDatos& b, const std::string& nombre, int status) {
 
 }  // namespace
 
-int Compact(const std::string& fichero) {
+int Compact(const std::string& fichero, const Opciones&) {
   Fichero f;
   if (!AbreFichero(fichero, &f)) return kUso;
   bool diario;

@@ -96,7 +96,8 @@ int ComprasEnUso(const INFO_SOCIOS& s) {
 
 }  // namespace
 
-int Export(const std::string& fichero, bool compras) {
+int Export(const std::string& fichero, const Opciones& opciones) {
+  const bool compras = opciones.contains("--compras");
   Fichero f;
   Libro libro = Libro::kDesconocido;
   if (const int r = AbreLibroSano(fichero, &f, &libro); r != kBien) return r;

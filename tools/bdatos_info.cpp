@@ -16,7 +16,7 @@ using libro::Libro;
 using libro::NombreLibro;
 using libro::QueLibro;
 
-int Info(const std::string& fichero) {
+int Info(const std::string& fichero, const Opciones&) {
   Fichero f;
   if (!AbreFichero(fichero, &f)) return kUso;
   if (!f.cabecera) {
