@@ -94,21 +94,9 @@ int ComprasEnUso(const INFO_SOCIOS& s) {
   return s.NCompras < 1 ? 1 : s.NCompras > 240 ? 240 : s.NCompras;
 }
 
-}  // namespace
-
-int Export(const std::string& fichero, const Opciones& opciones) {
-  const bool compras = opciones.contains("--compras");
-  Fichero f;
-  Libro libro = Libro::kDesconocido;
-  if (const int r = AbreLibroSano(fichero, &f, &libro); r != kBien) return r;
-  if (compras && libro != Libro::kSocios) {
-    return UsoMal(fichero + ": --compras needs a members register, this is the " +
-                  NombreLibro(libro));
-  }
-  int ahora = 0;
-  if (libro == Libro::kGastos && !AnoActual(&ahora)) return kUso;
-
-  Csv csv;
+// The header row: the columns of the book's records, or with `compras` of
+// the members' purchases. False when it cannot be written.
+bool Columnas(Csv& csv, Libro libro, bool compras) {
   if (libro == Libro::kSocios && compras)
     csv << "NSocio"
         << "Fecha"
@@ -134,40 +122,80 @@ int Export(const std::string& fichero, const Opciones& opciones) {
         << "Precio"
         << "Cantidades"
         << "Total";
-  if (!csv.Fin()) return Salida(kUso);
+  return csv.Fin();
+}
 
+// A member's row with the count and total of their purchases, or with
+// `compras` a row for each purchase entry in use. False when one cannot be
+// written.
+bool FilasSocio(Csv& csv, const INFO_SOCIOS& s, bool compras) {
+  const int n = ComprasEnUso(s);
+  if (compras) {
+    for (int i = 0; i < n; ++i) {
+      csv << s.NSocio << FechaCompra(s.CSocios[i]) << s.CSocios[i].Cantidad;
+      if (!csv.Fin()) return false;
+    }
+    return true;
+  }
+  int64_t total = 0;
+  for (int i = 0; i < n; ++i) total += s.CSocios[i].Cantidad;
+  csv << s.NSocio << Texto(s.Nombre) << Texto(s.Apellido) << Texto(s.Direccion) << s.Num
+      << Texto(s.Piso) << n << total;
+  return csv.Fin();
+}
+
+bool FilaArticulo(Csv& csv, const INFO_ARTICULOS& a) {
+  csv << Texto(a.Articulo) << a.Precio << Texto(a.Ubicacion) << a.PrecioArt;
+  return csv.Fin();
+}
+
+bool FilaGasto(Csv& csv, const INFO_PRECIOS& g, int ahora) {
+  csv << FechaGasto(g.Fecha, ahora) << Texto(g.Articulo) << g.Proveedor << g.Precio << g.Cantidades
+      << int64_t{g.Precio} * g.Cantidades;
+  return csv.Fin();
+}
+
+// The rows of one record of the book, its bytes in `registro`. False when
+// they cannot be written.
+bool Filas(Csv& csv, Libro libro, bool compras, const char* registro, int ahora) {
+  if (libro == Libro::kSocios) {
+    INFO_SOCIOS s;
+    std::memcpy(&s, registro, sizeof s);
+    return FilasSocio(csv, s, compras);
+  }
+  if (libro == Libro::kPrecios) {
+    INFO_ARTICULOS a;
+    std::memcpy(&a, registro, sizeof a);
+    return FilaArticulo(csv, a);
+  }
+  INFO_PRECIOS g;
+  std::memcpy(&g, registro, sizeof g);
+  return FilaGasto(csv, g, ahora);
+}
+
+}  // namespace
+
+int Export(const std::string& fichero, const Opciones& opciones) {
+  const bool compras = opciones.contains("--compras");
+  Fichero f;
+  Libro libro = Libro::kDesconocido;
+  if (const int r = AbreLibroSano(fichero, &f, &libro); r != kBien) return r;
+  if (compras && libro != Libro::kSocios) {
+    return UsoMal(fichero + ": --compras needs a members register, this is the " +
+                  NombreLibro(libro));
+  }
+  int ahora = 0;
+  if (libro == Libro::kGastos && !AnoActual(&ahora)) return kUso;
+
+  Csv csv;
+  if (!Columnas(csv, libro, compras)) return Salida(kUso);
   std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
   for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
     if (!LeeRegistro(f, k, buf.data())) {
       Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
       return kUso;
     }
-    if (libro == Libro::kSocios) {
-      INFO_SOCIOS s;
-      std::memcpy(&s, buf.data(), sizeof s);
-      const int n = ComprasEnUso(s);
-      if (compras) {
-        for (int i = 0; i < n; ++i) {
-          csv << s.NSocio << FechaCompra(s.CSocios[i]) << s.CSocios[i].Cantidad;
-          if (!csv.Fin()) return Salida(kUso);
-        }
-        continue;
-      }
-      int64_t total = 0;
-      for (int i = 0; i < n; ++i) total += s.CSocios[i].Cantidad;
-      csv << s.NSocio << Texto(s.Nombre) << Texto(s.Apellido) << Texto(s.Direccion) << s.Num
-          << Texto(s.Piso) << n << total;
-    } else if (libro == Libro::kPrecios) {
-      INFO_ARTICULOS a;
-      std::memcpy(&a, buf.data(), sizeof a);
-      csv << Texto(a.Articulo) << a.Precio << Texto(a.Ubicacion) << a.PrecioArt;
-    } else {
-      INFO_PRECIOS g;
-      std::memcpy(&g, buf.data(), sizeof g);
-      csv << FechaGasto(g.Fecha, ahora) << Texto(g.Articulo) << g.Proveedor << g.Precio
-          << g.Cantidades << int64_t{g.Precio} * g.Cantidades;
-    }
-    if (!csv.Fin()) return Salida(kUso);
+    if (!Filas(csv, libro, compras, buf.data(), ahora)) return Salida(kUso);
   }
   const bool cerrado = CierraLectura(&f, fichero);
   return Salida(cerrado ? kBien : kUso);
