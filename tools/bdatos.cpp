@@ -26,6 +26,7 @@ struct Orden {
   int (*entrada)(const std::string& fichero, const Opciones& opciones);
 };
 
+// One row for each subcommand, in the order of the usage and of --help.
 const Orden kOrdenes[] = {
     {"info",
      {},

@@ -1,8 +1,9 @@
-// The bdatos command's subcommands, each in its own bdatos_<name>.cpp, and
-// what they share: the exit statuses, the wrong arguments (bdatos.cpp, with
-// the usage), and from bdatos_comun.cpp the messages on stderr, the standard
-// output's state, the file read through the shared reader and the texts of
-// its records as UTF-8.
+// The bdatos command's subcommands and what they share. A subcommand is
+// its entry, declared here and defined in its own bdatos_<name>.cpp, and a
+// row of the table in bdatos.cpp. They share the exit statuses, the wrong
+// arguments (bdatos.cpp, with the usage), and from bdatos_comun.cpp the
+// messages on stderr, the standard output's state, the file read through
+// the shared reader and the texts of its records as UTF-8.
 #pragma once
 
 #include <cstddef>
