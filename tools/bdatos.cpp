@@ -1,499 +1,103 @@
 // bdatos: looks into, checks, exports and compacts the record files of the
-// program's books.
-#include "bdatos.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cinttypes>
+// program's books. This file reads the command line: the table of
+// subcommands, the usage and --help drawn from it, and the dispatch to the
+// subcommand's entry (bdatos_comandos.h), whose status is the exit status.
 #include <cstddef>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
-#include "cp437.h"
-#include "lector.h"
-#include "libros.h"
+#include "bdatos_comandos.h"
 
 #ifndef TORVENIA_VERSION
 #define TORVENIA_VERSION "unknown"
 #endif
 
+namespace bdatos_cmd {
 namespace {
 
-using libro::AbreLectura;
-using libro::AnoDelNombre;
-using libro::Cierra;
-using libro::Examen;
-using libro::Examina;
-using libro::Fallo;
-using libro::Fichero;
-using libro::LeeRegistro;
-using libro::Libro;
-using libro::NombreLibro;
-using libro::QueLibro;
+// A subcommand: its name on the command line, the options it takes, its
+// usage line (after "bdatos "), its lines of --help, and its entry.
+struct Orden {
+  const char* nombre;
+  Opciones opciones;
+  const char* uso;
+  const char* ayuda;
+  int (*entrada)(const std::string& fichero, const Opciones& opciones);
+};
 
-// The reader and the record file library, which compacts, agree on the
-// format.
-static_assert(sizeof(Header) == libro::kCabecera && sizeof(BTree) == libro::kEntrada);
-static_assert(offsetof(Header, Eof_Code) == libro::kPosFin &&
-              offsetof(Header, VerHi) == libro::kPosVersion &&
-              offsetof(Header, VerLow) == libro::kPosRevision);
-static_assert(offsetof(Header, MyHeader) + offsetof(YourHeader, ProgName) == libro::kPosPrograma &&
-              offsetof(Header, MyHeader) + offsetof(YourHeader, VerHi) ==
-                  libro::kPosVersionPrograma &&
-              offsetof(Header, MyHeader) + offsetof(YourHeader, VerLow) ==
-                  libro::kPosRevisionPrograma &&
-              offsetof(Header, MyHeader) + offsetof(YourHeader, Other) == libro::kPosOtros);
-static_assert(offsetof(Header, NRegistros) == libro::kPosRegistros &&
-              offsetof(Header, NRegTotal) == libro::kPosTotal &&
-              offsetof(Header, SizeReg) == libro::kPosTamano);
+// One row for each subcommand, in the order of the usage and of --help.
+const Orden kOrdenes[] = {
+    {"info",
+     {},
+     "info FILE",
+     "  info FILE      the header: version, record size, live and total slots,\n"
+     "                 and which book the file holds\n",
+     Info},
+    {"check",
+     {},
+     "check FILE",
+     "  check FILE     every rule of the format; says what is wrong. Never writes.\n",
+     Check},
+    {"export",
+     {"--compras"},
+     "export [--compras] FILE",
+     "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
+     "                 in the book's order; --compras: one row per member purchase\n",
+     Export},
+    {"compact",
+     {},
+     "compact FILE",
+     "  compact FILE   drops the free slots that deletions left; refuses a damaged\n"
+     "                 file and a file another program has open\n",
+     Compact},
+};
 
-// Exit statuses.
-constexpr int kBien = 0;    // done; the file is sound
-constexpr int kDanado = 1;  // the file is damaged, not a book, or in use
-constexpr int kUso = 2;     // wrong arguments, or the file cannot be read or written
-const char* g_programa = "bdatos";
-
-const char kLineasUso[] =
-    "usage: bdatos info FILE\n"
-    "       bdatos check FILE\n"
-    "       bdatos export [--compras] FILE\n"
-    "       bdatos compact FILE\n"
-    "       bdatos --help | --version\n";
-
-const char kAyuda[] =
+const char kAyudaAntes[] =
     "Looks into the record files of torvenia's books (Socios.NNN, Articulo.dbf,\n"
     "GastosI.NNN) without the program.\n"
-    "\n"
-    "  info FILE      the header: version, record size, live and total slots,\n"
-    "                 and which book the file holds\n"
-    "  check FILE     every rule of the format; says what is wrong. Never writes.\n"
-    "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
-    "                 in the book's order; --compras: one row per member purchase\n"
-    "  compact FILE   drops the free slots that deletions left; refuses a damaged\n"
-    "                 file and a file another program has open\n"
+    "\n";
+
+const char kAyudaDespues[] =
     "\n"
     "Exit status: 0 done (check: the file is sound), 1 the file is damaged, is not\n"
     "a book, or is in use, 2 wrong arguments or the file cannot be read or written.\n"
     "See bdatos(1).\n";
 
-void Queja(const std::string& s) { std::fprintf(stderr, "%s: %s\n", g_programa, s.c_str()); }
-
-int UsoMal(const std::string& s) {
-  Queja(s);
-  std::fputs(kLineasUso, stderr);
-  return kUso;
+// The usage: a line for each subcommand, then --help and --version.
+std::string LineasUso() {
+  std::string s;
+  for (const Orden& o : kOrdenes)
+    s += std::string(s.empty() ? "usage: " : "       ") + "bdatos " + o.uso + "\n";
+  return s + "       bdatos --help | --version\n";
 }
 
-// The standard output's state once everything is written.
-int Salida(int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Queja(std::string("cannot write the standard output: ") + std::strerror(errno));
-    return kUso;
-  }
-  return status;
-}
-
-// Closes a file the command has read; false, told, when the system fails to.
-bool CierraLectura(Fichero* f, const std::string& fichero) {
-  if (Cierra(f)) return true;
-  Queja(fichero + ": cannot close: " + std::strerror(errno));
-  return false;
-}
-
-// Whether a journal (<book>.jrn) stands beside the book; false, told, when
-// that cannot be found out. A book whose journal's name would be too long
-// has none.
-bool BuscaDiario(const std::string& nombre, bool* hay) {
-  const std::string diario = nombre + ".jrn";
-  struct stat st;
-  *hay = ::stat(diario.c_str(), &st) == 0;
-  if (*hay || errno == ENOENT || errno == ENAMETOOLONG) return true;
-  Queja(diario + ": " + std::strerror(errno));
-  return false;
-}
-
-// ------------------------------------------------------------------ info
-
-int Info(const std::string& fichero) {
-  Fichero f;
-  std::string error;
-  if (!AbreLectura(fichero, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
-  if (!f.cabecera) {
-    Queja(fichero + ": " + std::to_string(f.longitud) +
-          " bytes, too short for the header of a record file");
-    return kUso;
-  }
-  if (!CierraLectura(&f, fichero)) return kUso;
-  const libro::Cabecera& h = f.cab;
-  const Libro libro = QueLibro(h.SizeReg);
-  std::printf("file          %s\n", f.nombre.c_str());
-  std::printf("book          %s", NombreLibro(libro));
-  const int ano = AnoDelNombre(f.nombre);
-  if (ano >= 0 && libro != Libro::kPrecios && libro != Libro::kDesconocido)
-    std::printf(", working year %02d", ano);
-  std::printf("\n");
-  std::string firma;
-  for (int i = 0; i + 1 < libro::kLargoFirma; ++i)
-    firma += (h.firma[i] >= 0x20 && h.firma[i] < 0x7F) ? static_cast<char>(h.firma[i]) : '?';
-  std::printf("signature     %s\n", firma.c_str());
-  std::printf("version       %d.%d\n", h.version, h.revision);
-  std::printf("record size   %" PRId32 " bytes\n", h.SizeReg);
-  std::printf("records       %" PRId32 " live, %" PRId64 " free, %" PRId32 " slots\n", h.NRegistros,
-              int64_t{h.NRegTotal} - h.NRegistros, h.NRegTotal);
-  std::printf("length        %" PRId64 " bytes\n", f.longitud);
-  if (h.programa[0]) {
-    std::string prog(h.programa, strnlen(h.programa, sizeof h.programa));
-    std::printf("owner         %s %d.%d\n", prog.c_str(), h.version_programa, h.revision_programa);
-  }
-  return Salida(kBien);
-}
-
-// ----------------------------------------------------------------- check
-
-int Check(const std::string& fichero) {
-  Fichero f;
-  std::string error;
-  if (!AbreLectura(fichero, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
-  Examen x;
-  if (!Examina(f, &x, &error)) {
-    Queja(fichero + ": " + error);
-    return kUso;
-  }
-  bool diario;
-  if (!CierraLectura(&f, fichero) || !BuscaDiario(f.nombre, &diario)) return kUso;
-  if (diario)
-    std::printf(
-        "%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
-        "opening the book (or bdatos compact) finishes or undoes it\n",
-        f.nombre.c_str(), f.nombre.c_str());
-  if (x.fallos.empty()) {
-    std::printf("%s: sound: %" PRId32 " records in %" PRId32 " slots (%s)\n", f.nombre.c_str(),
-                f.cab.NRegistros, f.cab.NRegTotal, NombreLibro(QueLibro(f.cab.SizeReg)));
-    return Salida(kBien);
-  }
-  std::printf("%s: damaged:\n", f.nombre.c_str());
-  for (const Fallo& s : x.fallos) std::printf("  %s\n", s.texto.c_str());
-  return Salida(kDanado);
-}
-
-// ---------------------------------------------------------------- export
-
-// Code page 437 text of a field, up to its NUL or the end of the field, as
-// UTF-8.
-std::string Utf8(const char* campo, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n && campo[i]; ++i) {
-    const char32_t cp = pc::kCp437ToUnicode[static_cast<unsigned char>(campo[i])];
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
-
-template <size_t N>
-std::string Texto(const char (&campo)[N]) {
-  return Utf8(campo, N);
-}
-
-// One CSV row, RFC 4180: fields quoted when they hold a comma, a quote or a
-// line break, quotes doubled, lines ended by CR LF.
-class Csv {
- public:
-  Csv& operator<<(const std::string& s) {
-    if (campos_++) fila_ += ',';
-    if (s.find_first_of(",\"\r\n") == std::string::npos) {
-      fila_ += s;
-    } else {
-      fila_ += '"';
-      for (char c : s) fila_ += c == '"' ? std::string("\"\"") : std::string(1, c);
-      fila_ += '"';
-    }
-    return *this;
-  }
-  Csv& operator<<(int64_t v) { return *this << std::to_string(v); }
-  // False when the row cannot be written.
-  bool Fin() {
-    fila_ += "\r\n";
-    const bool escrita = std::fwrite(fila_.data(), 1, fila_.size(), stdout) == fila_.size();
-    fila_.clear();
-    campos_ = 0;
-    return escrita;
-  }
-
- private:
-  std::string fila_;
-  int campos_ = 0;
-};
-
-// The current year's last two digits; false, told, when the clock cannot
-// be read.
-bool AnoActual(int* ahora) {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  if (t == static_cast<std::time_t>(-1) || !localtime_r(&t, &tm)) {
-    Queja(std::string("cannot read the clock: ") + std::strerror(errno));
-    return false;
-  }
-  *ahora = (tm.tm_year + 1900) % 100;
-  return true;
-}
-
-// The full year of a file's two-digit year: up to ten years after the
-// current one (`ahora`) it is this century, older it is the last one. In
-// 2026: 00..36 are 2000..2036, 37..99 are 1937..1999.
-int AnoCompleto(int aa, int ahora) { return aa <= ahora + 10 ? 2000 + aa : 1900 + aa; }
-
-bool DiaMesValidos(int dia, int mes) { return dia >= 1 && dia <= 31 && mes >= 1 && mes <= 12; }
-
-// An expense date, ISO 8601; empty when the day, month or year is not one.
-std::string FechaGasto(const date& d, int ahora) {
-  if (!DiaMesValidos(d.da_day, d.da_mon) || d.da_year < 0 || d.da_year > 99) return "";
-  char b[32];
-  std::snprintf(b, sizeof b, "%04d-%02d-%02d", AnoCompleto(d.da_year, ahora), d.da_mon, d.da_day);
-  return b;
-}
-
-// A purchase date: day-month, as the members screen shows it without the
-// year; empty for a blank entry.
-std::string FechaCompra(const ComprasSocios& c) {
-  if (!DiaMesValidos(c.dia, c.mes)) return "";
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d-%02d", c.dia, c.mes);
-  return b;
-}
-
-int ComprasEnUso(const INFO_SOCIOS& s) {
-  return s.NCompras < 1 ? 1 : s.NCompras > 240 ? 240 : s.NCompras;
-}
-
-int Export(const std::string& fichero, bool compras) {
-  Fichero f;
-  std::string error;
-  if (!AbreLectura(fichero, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
-  Examen x;
-  if (!Examina(f, &x, &error)) {
-    Queja(fichero + ": " + error);
-    return kUso;
-  }
-  if (!x.fallos.empty()) {
-    Queja(fichero + ": the file is damaged; bdatos check " + fichero + " tells how");
-    return kDanado;
-  }
-  const Libro libro = QueLibro(f.cab.SizeReg);
-  if (libro == Libro::kDesconocido) {
-    Queja(fichero + ": record size " + std::to_string(f.cab.SizeReg) +
-          " is none of the books' (1516 members, 69 price list, 38 expenses)");
-    return kDanado;
-  }
-  if (compras && libro != Libro::kSocios) {
-    return UsoMal(fichero + ": --compras needs a members register, this is the " +
-                  NombreLibro(libro));
-  }
-  int ahora = 0;
-  if (libro == Libro::kGastos && !AnoActual(&ahora)) return kUso;
-
-  Csv csv;
-  if (libro == Libro::kSocios && compras)
-    csv << "NSocio"
-        << "Fecha"
-        << "Cantidad";
-  else if (libro == Libro::kSocios)
-    csv << "NSocio"
-        << "Nombre"
-        << "Apellido"
-        << "Direccion"
-        << "Num"
-        << "Piso"
-        << "NCompras"
-        << "Total";
-  else if (libro == Libro::kPrecios)
-    csv << "Articulo"
-        << "Precio"
-        << "Ubicacion"
-        << "PrecioArt";
-  else
-    csv << "Fecha"
-        << "Articulo"
-        << "Proveedor"
-        << "Precio"
-        << "Cantidades"
-        << "Total";
-  if (!csv.Fin()) return Salida(kUso);
-
-  std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
-  for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
-    if (!LeeRegistro(f, k, buf.data())) {
-      Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
-      return kUso;
-    }
-    if (libro == Libro::kSocios) {
-      INFO_SOCIOS s;
-      std::memcpy(&s, buf.data(), sizeof s);
-      const int n = ComprasEnUso(s);
-      if (compras) {
-        for (int i = 0; i < n; ++i) {
-          csv << s.NSocio << FechaCompra(s.CSocios[i]) << s.CSocios[i].Cantidad;
-          if (!csv.Fin()) return Salida(kUso);
-        }
-        continue;
-      }
-      int64_t total = 0;
-      for (int i = 0; i < n; ++i) total += s.CSocios[i].Cantidad;
-      csv << s.NSocio << Texto(s.Nombre) << Texto(s.Apellido) << Texto(s.Direccion) << s.Num
-          << Texto(s.Piso) << n << total;
-    } else if (libro == Libro::kPrecios) {
-      INFO_ARTICULOS a;
-      std::memcpy(&a, buf.data(), sizeof a);
-      csv << Texto(a.Articulo) << a.Precio << Texto(a.Ubicacion) << a.PrecioArt;
-    } else {
-      INFO_PRECIOS g;
-      std::memcpy(&g, buf.data(), sizeof g);
-      csv << FechaGasto(g.Fecha, ahora) << Texto(g.Articulo) << g.Proveedor << g.Precio
-          << g.Cantidades << int64_t{g.Precio} * g.Cantidades;
-    }
-    if (!csv.Fin()) return Salida(kUso);
-  }
-  const bool cerrado = CierraLectura(&f, fichero);
-  return Salida(cerrado ? kBien : kUso);
-}
-
-// --------------------------------------------------------------- compact
-
-// Why BDatos could not open the file: another program's lock, or the
-// system's reason.
-int PorQueNoAbre(const std::string& nombre, const BDatos& b) {
-  const int fd = ::open(nombre.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    Queja(nombre + ": cannot open for writing: " + std::strerror(errno));
-    return kUso;
-  }
-  const bool ocupado = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  if (::close(fd) != 0) {
-    Queja(nombre + ": cannot close: " + std::strerror(errno));
-    return kUso;
-  }
-  if (ocupado) {
-    Queja(nombre + ": another program has the file open; close it there first");
-    return kDanado;
-  }
-  Queja(nombre + ": cannot open: " + b.cError);
-  return kUso;
-}
-
-// The checks of `check`, reported on stderr; kBien when the file is sound.
-int Sano(const std::string& nombre) {
-  Fichero f;
-  std::string error;
-  if (!AbreLectura(nombre, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
-  Examen x;
-  if (!Examina(f, &x, &error)) {
-    Queja(nombre + ": " + error);
-    return kUso;
-  }
-  if (!CierraLectura(&f, nombre)) return kUso;
-  if (x.fallos.empty()) return kBien;
-  Queja(nombre + ": the file is damaged:");
-  for (const Fallo& s : x.fallos) std::fprintf(stderr, "  %s\n", s.texto.c_str());
-  return kDanado;
-}
-
-// Closes the book b has open; `status`, or kUso, told, when its changes
-// could not be written to disk.
-int CierraLibro(BDatos& b, const std::string& nombre, int status) {
-  b.lError = 0;
-  b.CerrarReg();
-  if (b.lError == 0) return status;
-  Queja(nombre + ": the file could not be written to disk: " + b.cError);
-  return kUso;
-}
-
-int Compact(const std::string& fichero) {
-  Fichero f;
-  std::string error;
-  if (!AbreLectura(fichero, &f, &error)) {
-    Queja(error);
-    return kUso;
-  }
-  bool diario;
-  if (!CierraLectura(&f, fichero) || !BuscaDiario(f.nombre, &diario)) return kUso;
-  if (diario) {
-    // A change cut short: opening the book replays its journal first.
-    BDatos b;
-    if (b.AbrirReg(f.nombre.c_str(), f.cab.SizeReg) != 0) return PorQueNoAbre(f.nombre, b);
-    if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;
-  }
-  if (const int r = Sano(f.nombre); r != kBien) {
-    if (r == kDanado) Queja("not compacted");
-    return r;
-  }
-
-  BDatos b;
-  if (b.AbrirReg(f.nombre.c_str(), f.cab.SizeReg) != 0) return PorQueNoAbre(f.nombre, b);
-  // Checked again under the lock: the file may have changed in between.
-  if (const int r = Sano(f.nombre); r != kBien) {
-    const int s = CierraLibro(b, f.nombre, r);
-    if (r == kDanado) Queja("not compacted");
-    return s;
-  }
-  const int32_t vivos = b.Registros(), antes = b.NRegTotal();
-  if (vivos == antes) {
-    if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;
-    std::printf("%s: nothing to compact: %" PRId32 " records, no free slots\n", f.nombre.c_str(),
-                vivos);
-    return Salida(kBien);
-  }
-  b.lError = 0;
-  if (b.ShortReg() != 0 || b.lError != 0) {
-    Queja(f.nombre + ": compaction failed: " + b.cError);
-    return CierraLibro(b, f.nombre, kUso);
-  }
-  if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;
-  if (Sano(f.nombre) != kBien) {
-    Queja(f.nombre + ": the file is not sound after the compaction");
-    return kUso;
-  }
-  std::printf("%s: compacted: %" PRId32 " records; %" PRId32 " slots down to %" PRId32 "; %" PRId64
-              " bytes down to %" PRId64 "\n",
-              f.nombre.c_str(), vivos, antes, vivos, libro::PosSlot(f.cab.SizeReg, antes),
-              libro::PosSlot(f.cab.SizeReg, vivos));
-  return Salida(kBien);
+// The row of the subcommand called `nombre`, or nullptr.
+const Orden* BuscaOrden(const std::string& nombre) {
+  for (const Orden& o : kOrdenes)
+    if (nombre == o.nombre) return &o;
+  return nullptr;
 }
 
 }  // namespace
 
+int UsoMal(const std::string& s) {
+  Queja(s);
+  std::fputs(LineasUso().c_str(), stderr);
+  return kUso;
+}
+
+}  // namespace bdatos_cmd
+
 int main(int argc, char** argv) {
+  using namespace bdatos_cmd;
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 1 && args[0] == "--help") {
-    std::fputs(kLineasUso, stdout);
+    std::fputs(LineasUso().c_str(), stdout);
     std::fputs("\n", stdout);
-    std::fputs(kAyuda, stdout);
+    std::fputs(kAyudaAntes, stdout);
+    for (const Orden& o : kOrdenes) std::fputs(o.ayuda, stdout);
+    std::fputs(kAyudaDespues, stdout);
     return Salida(kBien);
   }
   if (args.size() == 1 && args[0] == "--version") {
@@ -503,27 +107,23 @@ int main(int argc, char** argv) {
   if (args.empty()) return UsoMal("no command given");
 
   const std::string orden = args[0];
-  bool compras = false;
+  const Orden* fila = BuscaOrden(orden);
+  Opciones dadas;
   std::vector<std::string> ficheros;
   bool opciones = true;
   for (size_t i = 1; i < args.size(); ++i) {
     if (opciones && args[i] == "--") {
       opciones = false;
-    } else if (opciones && orden == "export" && args[i] == "--compras") {
-      compras = true;
+    } else if (opciones && fila && fila->opciones.contains(args[i])) {
+      dadas.insert(args[i]);
     } else if (opciones && args[i].size() > 1 && args[i][0] == '-') {
       return UsoMal("unknown option " + args[i]);
     } else {
       ficheros.push_back(args[i]);
     }
   }
-  if (orden != "info" && orden != "check" && orden != "export" && orden != "compact")
-    return UsoMal("unknown command " + orden);
+  if (!fila) return UsoMal("unknown command " + orden);
   if (ficheros.size() != 1) return UsoMal(orden + " takes one file");
 
-  const std::string& fichero = ficheros[0];
-  if (orden == "info") return Info(fichero);
-  if (orden == "check") return Check(fichero);
-  if (orden == "export") return Export(fichero, compras);
-  return Compact(fichero);
+  return fila->entrada(ficheros[0], dadas);
 }

@@ -1,0 +1,40 @@
+// bdatos check: every rule of the format, and a journal left beside the
+// book. Only reads, so it can run while the program has the file open.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "bdatos_comandos.h"
+#include "lector.h"
+
+namespace bdatos_cmd {
+
+using libro::Examen;
+using libro::Fallo;
+using libro::Fichero;
+using libro::NombreLibro;
+using libro::QueLibro;
+
+int Check(const std::string& fichero, const Opciones&) {
+  Fichero f;
+  Examen x;
+  if (!ExaminaFichero(fichero, &f, &x)) return kUso;
+  bool diario;
+  if (!CierraLectura(&f, fichero) || !BuscaDiario(f.nombre, &diario)) return kUso;
+  if (diario)
+    std::printf(
+        "%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
+        "opening the book (or bdatos compact) finishes or undoes it\n",
+        f.nombre.c_str(), f.nombre.c_str());
+  if (x.fallos.empty()) {
+    std::printf("%s: sound: %" PRId32 " records in %" PRId32 " slots (%s)\n", f.nombre.c_str(),
+                f.cab.NRegistros, f.cab.NRegTotal, NombreLibro(QueLibro(f.cab.SizeReg)));
+    return Salida(kBien);
+  }
+  std::printf("%s: damaged:\n", f.nombre.c_str());
+  for (const Fallo& s : x.fallos) std::printf("  %s\n", s.texto.c_str());
+  return Salida(kDanado);
+}
+
+}  // namespace bdatos_cmd

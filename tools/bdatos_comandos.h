@@ -1,0 +1,68 @@
+// The bdatos command's subcommands and what they share. A subcommand is
+// its entry, declared here and defined in its own bdatos_<name>.cpp, and a
+// row of the table in bdatos.cpp. They share the exit statuses, the wrong
+// arguments (bdatos.cpp, with the usage), and from bdatos_comun.cpp the
+// messages on stderr, the standard output's state, the file read through
+// the shared reader and the texts of its records as UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <string>
+
+#include "lector.h"
+
+namespace bdatos_cmd {
+
+// Exit statuses.
+inline constexpr int kBien = 0;    // done; the file is sound
+inline constexpr int kDanado = 1;  // the file is damaged, not a book, or in use
+inline constexpr int kUso = 2;     // wrong arguments, or the file cannot be read or written
+
+// The options a subcommand was given, of those its row of the table in
+// bdatos.cpp lets it take.
+using Opciones = std::set<std::string>;
+
+// The subcommands' entries, one for each row of the table: `fichero` is the
+// one file the command line names. Each returns the exit status.
+int Info(const std::string& fichero, const Opciones& opciones);
+int Check(const std::string& fichero, const Opciones& opciones);
+int Export(const std::string& fichero, const Opciones& opciones);  // --compras
+int Compact(const std::string& fichero, const Opciones& opciones);
+
+// Wrong arguments: the message and the usage on stderr; kUso.
+int UsoMal(const std::string& s);
+
+// A message on stderr, after the command's name.
+void Queja(const std::string& s);
+// The standard output's state once everything is written: `status`, or
+// kUso, told, when it could not be written.
+int Salida(int status);
+
+// Opens `fichero` for reading through the shared reader and reads its
+// header; false, told, when it cannot be opened or read.
+bool AbreFichero(const std::string& fichero, libro::Fichero* f);
+// AbreFichero, then every rule of the format checked into x; false, told,
+// when the file cannot be opened or read to the end.
+bool ExaminaFichero(const std::string& fichero, libro::Fichero* f, libro::Examen* x);
+// A book opened for reading its records: kBien when the file is sound and
+// holds one of the three books, which goes to *cual; else, told, kUso when
+// it cannot be read, kDanado when it is damaged or not a book.
+int AbreLibroSano(const std::string& fichero, libro::Fichero* f, libro::Libro* cual);
+// Closes a file the command has read; false, told, when the system fails to.
+bool CierraLectura(libro::Fichero* f, const std::string& fichero);
+// Whether a journal (<book>.jrn) stands beside the book; false, told, when
+// that cannot be found out. A book whose journal's name would be too long
+// has none.
+bool BuscaDiario(const std::string& nombre, bool* hay);
+
+// Code page 437 text of a field, up to its NUL or the end of the field, as
+// UTF-8.
+std::string Utf8(const char* campo, size_t n);
+
+template <size_t N>
+std::string Texto(const char (&campo)[N]) {
+  return Utf8(campo, N);
+}
+
+}  // namespace bdatos_cmd

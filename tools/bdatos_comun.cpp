@@ -1,0 +1,95 @@
+// What the bdatos subcommands share: the messages on stderr, the standard
+// output's state, the file read through the shared reader, and the texts of
+// its records as UTF-8.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bdatos_comandos.h"
+#include "cp437.h"
+#include "lector.h"
+
+namespace bdatos_cmd {
+
+namespace {
+const char* g_programa = "bdatos";
+}  // namespace
+
+void Queja(const std::string& s) { std::fprintf(stderr, "%s: %s\n", g_programa, s.c_str()); }
+
+int Salida(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    Queja(std::string("cannot write the standard output: ") + std::strerror(errno));
+    return kUso;
+  }
+  return status;
+}
+
+bool AbreFichero(const std::string& fichero, libro::Fichero* f) {
+  std::string error;
+  if (libro::AbreLectura(fichero, f, &error)) return true;
+  Queja(error);
+  return false;
+}
+
+bool ExaminaFichero(const std::string& fichero, libro::Fichero* f, libro::Examen* x) {
+  if (!AbreFichero(fichero, f)) return false;
+  std::string error;
+  if (libro::Examina(*f, x, &error)) return true;
+  Queja(fichero + ": " + error);
+  return false;
+}
+
+int AbreLibroSano(const std::string& fichero, libro::Fichero* f, libro::Libro* cual) {
+  libro::Examen x;
+  if (!ExaminaFichero(fichero, f, &x)) return kUso;
+  if (!x.fallos.empty()) {
+    Queja(fichero + ": the file is damaged; bdatos check " + fichero + " tells how");
+    return kDanado;
+  }
+  *cual = libro::QueLibro(f->cab.SizeReg);
+  if (*cual == libro::Libro::kDesconocido) {
+    Queja(fichero + ": record size " + std::to_string(f->cab.SizeReg) +
+          " is none of the books' (1516 members, 69 price list, 38 expenses)");
+    return kDanado;
+  }
+  return kBien;
+}
+
+bool CierraLectura(libro::Fichero* f, const std::string& fichero) {
+  if (libro::Cierra(f)) return true;
+  Queja(fichero + ": cannot close: " + std::strerror(errno));
+  return false;
+}
+
+bool BuscaDiario(const std::string& nombre, bool* hay) {
+  const std::string diario = nombre + ".jrn";
+  struct stat st;
+  *hay = ::stat(diario.c_str(), &st) == 0;
+  if (*hay || errno == ENOENT || errno == ENAMETOOLONG) return true;
+  Queja(diario + ": " + std::strerror(errno));
+  return false;
+}
+
+std::string Utf8(const char* campo, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n && campo[i]; ++i) {
+    const char32_t cp = pc::kCp437ToUnicode[static_cast<unsigned char>(campo[i])];
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace bdatos_cmd

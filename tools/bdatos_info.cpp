@@ -1,0 +1,52 @@
+// bdatos info: the header of a record file, and the book it holds.
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bdatos_comandos.h"
+#include "lector.h"
+
+namespace bdatos_cmd {
+
+using libro::AnoDelNombre;
+using libro::Fichero;
+using libro::Libro;
+using libro::NombreLibro;
+using libro::QueLibro;
+
+int Info(const std::string& fichero, const Opciones&) {
+  Fichero f;
+  if (!AbreFichero(fichero, &f)) return kUso;
+  if (!f.cabecera) {
+    Queja(fichero + ": " + std::to_string(f.longitud) +
+          " bytes, too short for the header of a record file");
+    return kUso;
+  }
+  if (!CierraLectura(&f, fichero)) return kUso;
+  const libro::Cabecera& h = f.cab;
+  const Libro libro = QueLibro(h.SizeReg);
+  std::printf("file          %s\n", f.nombre.c_str());
+  std::printf("book          %s", NombreLibro(libro));
+  const int ano = AnoDelNombre(f.nombre);
+  if (ano >= 0 && libro != Libro::kPrecios && libro != Libro::kDesconocido)
+    std::printf(", working year %02d", ano);
+  std::printf("\n");
+  std::string firma;
+  for (int i = 0; i + 1 < libro::kLargoFirma; ++i)
+    firma += (h.firma[i] >= 0x20 && h.firma[i] < 0x7F) ? static_cast<char>(h.firma[i]) : '?';
+  std::printf("signature     %s\n", firma.c_str());
+  std::printf("version       %d.%d\n", h.version, h.revision);
+  std::printf("record size   %" PRId32 " bytes\n", h.SizeReg);
+  std::printf("records       %" PRId32 " live, %" PRId64 " free, %" PRId32 " slots\n", h.NRegistros,
+              int64_t{h.NRegTotal} - h.NRegistros, h.NRegTotal);
+  std::printf("length        %" PRId64 " bytes\n", f.longitud);
+  if (h.programa[0]) {
+    std::string prog(h.programa, strnlen(h.programa, sizeof h.programa));
+    std::printf("owner         %s %d.%d\n", prog.c_str(), h.version_programa, h.revision_programa);
+  }
+  return Salida(kBien);
+}
+
+}  // namespace bdatos_cmd
