@@ -23,23 +23,7 @@ void InTempDir::TearDown() {
   std::filesystem::remove_all(dir_);
 }
 
-std::string Utf8(const std::string& cp437) {
-  std::string out;
-  for (unsigned char b : cp437) {
-    char32_t cp = pc::kCp437ToUnicode[b];
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8(const std::string& cp437) { return pc::Cp437ToUtf8(cp437.data(), cp437.size()); }
 
 std::string Row(int y, int x, int n) { return Utf8(pc::text_at(x, y, n)); }
 uint8_t Attr(int x, int y) { return pc::cell(x, y).attr; }

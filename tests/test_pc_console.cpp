@@ -50,6 +50,25 @@ TEST(Cp437, LiteralConvertsSpanishLettersAndFrames) {
   EXPECT_STREQ("┌─┐│└┘▄█▀"_cp, "\xDA\xC4\xBF\xB3\xC0\xD9\xDC\xDB\xDF");
 }
 
+TEST(Cp437, BytesTurnIntoUtf8OfOneToThreeBytesAndNulIntoABlank) {
+  const std::string bytes("A\xA4\xC4\x00\x9E\xFFz", 7);
+  EXPECT_EQ(pc::Cp437ToUtf8(bytes.data(), bytes.size()), "Añ─ ₧\u00A0z");
+  EXPECT_EQ(pc::Cp437ToUtf8("abc", 0), "");
+  for (int b = 1; b < 256; ++b) {  // every byte decodes to its code point
+    const char c = static_cast<char>(b);
+    const std::string u = pc::Cp437ToUtf8(&c, 1);
+    ASSERT_EQ(u.size(), pc::kCp437ToUnicode[b] < 0x80    ? 1u
+                        : pc::kCp437ToUnicode[b] < 0x800 ? 2u
+                                                         : 3u);
+    char32_t cp = static_cast<unsigned char>(u[0]);
+    if (u.size() == 2) cp = (cp & 0x1F) << 6 | (static_cast<unsigned char>(u[1]) & 0x3F);
+    if (u.size() == 3)
+      cp = (cp & 0x0F) << 12 | (static_cast<unsigned char>(u[1]) & 0x3F) << 6 |
+           (static_cast<unsigned char>(u[2]) & 0x3F);
+    EXPECT_EQ(cp, pc::kCp437ToUnicode[b]) << "byte " << b;
+  }
+}
+
 TEST(Keys, AltScanCodesFollowTheKeyboardRows) {
   EXPECT_EQ(pc::key::alt_scan('M'), 50);
   EXPECT_EQ(pc::key::alt_scan('e'), 18);

@@ -74,22 +74,6 @@ bool BuscaDiario(const std::string& nombre, bool* hay) {
   return false;
 }
 
-std::string Utf8(const char* campo, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n && campo[i]; ++i) {
-    const char32_t cp = pc::kCp437ToUnicode[static_cast<unsigned char>(campo[i])];
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Utf8(const char* campo, size_t n) { return pc::Cp437ToUtf8(campo, strnlen(campo, n)); }
 
 }  // namespace bdatos_cmd
