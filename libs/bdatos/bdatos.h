@@ -197,9 +197,9 @@ class BDatos {
   // not hold, a failed read or change), the file and NRegActual unchanged.
   [[nodiscard]] int ShortReg();
 
-  // Sorts the records by `fcmp`: SortRegi(fcmp, 0, Registros() - 1) with its
-  // buffers taken first. Returns 1 with error 5 when no file is open, and
-  // with error 7 when the buffers cannot be had. On fewer than two records
+  // Sorts the records by `fcmp`: SortRegi(fcmp, 0, Registros() - 1). Returns
+  // 1 with error 5 when no file is open, and with error 7 when the buffers
+  // cannot be had. On fewer than two records
   // it returns 1 with error 4 ("No se pudo acceder a esa posición."), the
   // file and NRegActual unchanged: the pivot lies past the last record.
   //

@@ -49,18 +49,14 @@ class EscapeBus {
 
 int BDatos::SortReg(int (*fcmp)(const void*, const void*)) {
   if (rError) return Falla(5);
-  const auto s = static_cast<size_t>(BDatosHeader.SizeReg);
-  const bdatos_io::Array<uint8_t> a = bdatos_io::alloc_array<uint8_t>(s);
-  const bdatos_io::Array<uint8_t> b = a ? bdatos_io::alloc_array<uint8_t>(s) : nullptr;
-  if (!a || !b) return Falla(7);
   const int32_t n = BDatosHeader.NRegistros;
-  return Ordena(fcmp, 0, n > 0 ? n - 1 : -1, a.get(), b.get());
+  return SortRegi(fcmp, 0, n > 0 ? n - 1 : -1);
 }
 
 int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha) {
   const auto s = static_cast<size_t>(BDatosHeader.SizeReg);
   const bdatos_io::Array<uint8_t> a = bdatos_io::alloc_array<uint8_t>(s);
-  const bdatos_io::Array<uint8_t> b = bdatos_io::alloc_array<uint8_t>(s);
+  const bdatos_io::Array<uint8_t> b = a ? bdatos_io::alloc_array<uint8_t>(s) : nullptr;
   if (!a || !b) return Falla(7);
   return Ordena(fcmp, izquierda, derecha, a.get(), b.get());
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "libros.h"
 #include "nombres.h"
 
 namespace libro {
@@ -86,11 +87,11 @@ std::string Visible(const uint8_t* s, size_t n) {
 
 Libro QueLibro(int32_t sizereg) {
   switch (sizereg) {
-    case 1516:
+    case sizeof(INFO_SOCIOS):
       return Libro::kSocios;
-    case 69:
+    case sizeof(INFO_ARTICULOS):
       return Libro::kPrecios;
-    case 38:
+    case sizeof(INFO_PRECIOS):
       return Libro::kGastos;
     default:
       return Libro::kDesconocido;
