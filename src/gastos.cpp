@@ -122,6 +122,7 @@ const TablaLibro kLibroCompras = {
     .botonBorrar = 3,
     .botonOrdenar = 4,
     .botonImprimir = 6,
+    .Imprimir = ImprimeGastosi,
     .Ordenar = OrdenarGastosi,
     .Boton = BotonCompras,
     .Extendida = nullptr,

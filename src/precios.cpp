@@ -117,6 +117,7 @@ const TablaLibro kLibroPrecios = {
     .botonBorrar = 3,
     .botonOrdenar = 4,
     .botonImprimir = 6,
+    .Imprimir = ImprimePrecios,
     .Ordenar = OrdenaPrecios,
     .Boton = BotonPrecios,
     .Extendida = ExtendidaPrecios,
