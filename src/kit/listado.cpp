@@ -174,7 +174,7 @@ ResultadoListado EscribeListado(const ListadoLibro& L, const char* fichero, pc::
         r.error = errno;
       else
         temporal.renombrado = true;
-      if (r.error == 0 && !temporal.renombrado) r.error = EIO;
+      if (r.error == 0 && !temporal.renombrado) r.error = EIO;  // failed without an errno
     }
     if (!temporal.renombrado) r.registros = 0;
   }
