@@ -20,37 +20,76 @@ using gastos_interno::TotalCompra;
 
 namespace gastos_interno {
 
+namespace {
+
+struct ColumnaCompras {
+  int x;      // first screen column
+  int ancho;  // width in cells
+};
+constexpr ColumnaCompras kColumna[gastos_interno::kColumnas] = {{2, 10},  {13, 24}, {38, 7},
+                                                                {46, 10}, {57, 13}, {71, 9}};
+// The frame's inner vertical lines.
+constexpr int kCruces[] = {12, 37, 45, 56, 70};
+
+}  // namespace
+
 int32_t TotalCompra(const INFO_PRECIOS& r) {
   return static_cast<int32_t>(static_cast<uint32_t>(r.Precio) *
                               static_cast<uint32_t>(static_cast<int32_t>(r.Cantidades)));
+}
+
+const char* const kCabeceraCompras =
+    "│  Fecha   │ Articulo               │  Und  │  Precio  │    Total    │ Nº Pdor │"_cp;
+
+void MarcoCompras(char* fila, char izq, char cruce, char der, char relleno) {
+  std::memset(fila, relleno, pc::kCols);
+  fila[0] = izq;
+  for (int c : kCruces) fila[c - 1] = cruce;
+  fila[pc::kCols - 1] = der;
+  fila[pc::kCols] = 0;
+}
+
+void TextoCompras(const INFO_PRECIOS& r, char columna, char* celda, int ancho) {
+  char texto[pc::kCols + 1];
+  switch (columna) {
+    case 0:
+      std::snprintf(texto, sizeof texto, " %02d-%02d-%02d ", r.Fecha.da_day, r.Fecha.da_mon,
+                    r.Fecha.da_year);
+      std::snprintf(celda, static_cast<std::size_t>(ancho) + 1, "%s", texto);
+      break;
+    case 1:
+      TablaDerecha(celda, r.Articulo, sizeof r.Articulo, ancho);
+      break;
+    case 2:
+      std::snprintf(texto, sizeof texto, "%04d", r.Cantidades);
+      TablaDerecha(celda, texto, sizeof texto, ancho);
+      break;
+    case 3:
+      TablaImporte(celda, r.Precio, ancho);
+      break;
+    case 4:
+      TablaImporte(celda, TotalCompra(r), ancho);
+      break;
+    default:
+      std::snprintf(texto, sizeof texto, "%03d", r.Proveedor);
+      TablaDerecha(celda, texto, sizeof texto, ancho);
+      break;
+  }
 }
 
 }  // namespace gastos_interno
 
 namespace {
 
-constexpr int kFilas = 18;  // rows of a page
-constexpr int kColumnas = 6;
+using gastos_interno::kColumnas;
+
+constexpr int kFilas = 18;       // rows of a page
 constexpr int kFilaPrimera = 6;  // screen row of page row 0
 
-struct ColumnaCompras {
-  int x;      // first screen column
-  int ancho;  // width in cells
-};
-constexpr ColumnaCompras kColumna[kColumnas] = {{2, 10},  {13, 24}, {38, 7},
-                                                {46, 10}, {57, 13}, {71, 9}};
-// The frame's inner vertical lines.
-constexpr int kCruces[] = {12, 37, 45, 56, 70};
-
-// One 80-column frame row: izq at column 1, cruce at the inner lines, der
-// at column 80, relleno between.
+// One 80-column frame row on screen row y (gastos_interno::MarcoCompras).
 void LineaMarco(int y, char izq, char cruce, char der, char relleno) {
   char fila[pc::kCols + 1];
-  std::memset(fila, relleno, pc::kCols);
-  fila[0] = izq;
-  for (int c : kCruces) fila[c - 1] = cruce;
-  fila[pc::kCols - 1] = der;
-  fila[pc::kCols] = 0;
+  gastos_interno::MarcoCompras(fila, izq, cruce, der, relleno);
   pc::gotoxy(1, y);
   EscribeTexto(fila, pc::kCols);
 }
@@ -83,6 +122,7 @@ const TablaLibro kLibroCompras = {
     .botonBorrar = 3,
     .botonOrdenar = 4,
     .botonImprimir = 6,
+    .Imprimir = ImprimeGastosi,
     .Ordenar = OrdenarGastosi,
     .Boton = BotonCompras,
     .Extendida = nullptr,
@@ -96,16 +136,14 @@ void DibujaPantallaGastosInt() {
   pc::clrscr();
   LineaMarco(3, '\xDA', '\xC2', '\xBF', '\xC4');
   pc::gotoxy(1, 4);
-  const char* cabecera =
-      "│  Fecha   │ Articulo               │  Und  │  Precio  │    Total    │ Nº Pdor │"_cp;
-  EscribeTexto(cabecera, pc::kCols);
+  EscribeTexto(gastos_interno::kCabeceraCompras, pc::kCols);
   LineaMarco(5, '\xC3', '\xC5', '\xB4', '\xC4');
   for (int fila = 0; fila < kFilas; ++fila) FilaVaciaCompras(fila);
   LineaMarco(24, '\xC0', '\xC1', '\xD9', '\xC4');
 }
 
 void ObtenCoordenadasCompras(char columna, int fila, int* X0, int* Y0, int* X1, int* Y1) {
-  const ColumnaCompras& c = kColumna[static_cast<int>(columna)];
+  const auto& c = gastos_interno::kColumna[static_cast<int>(columna)];
   *X0 = c.x;
   *Y0 = *Y1 = fila + kFilaPrimera;
   *X1 = c.ancho;
@@ -116,32 +154,8 @@ void MuestraDatosCompras(int32_t inicio) { TablaMuestraPagina(kLibroCompras, ini
 void MuestraCompras(char columna, int fila, char como) {
   int X0, Y0, X1, Y1;
   ObtenCoordenadasCompras(columna, fila, &X0, &Y0, &X1, &Y1);
-  char texto[pc::kCols + 1];
   char celda[pc::kCols + 1];
-  switch (columna) {
-    case 0:
-      std::snprintf(texto, sizeof texto, " %02d-%02d-%02d ", SCompras.Fecha.da_day,
-                    SCompras.Fecha.da_mon, SCompras.Fecha.da_year);
-      std::snprintf(celda, sizeof celda, "%s", texto);
-      break;
-    case 1:
-      TablaDerecha(celda, SCompras.Articulo, sizeof SCompras.Articulo, X1);
-      break;
-    case 2:
-      std::snprintf(texto, sizeof texto, "%04d", SCompras.Cantidades);
-      TablaDerecha(celda, texto, sizeof texto, X1);
-      break;
-    case 3:
-      TablaImporte(celda, SCompras.Precio, X1);
-      break;
-    case 4:
-      TablaImporte(celda, TotalCompra(SCompras), X1);
-      break;
-    default:
-      std::snprintf(texto, sizeof texto, "%03d", SCompras.Proveedor);
-      TablaDerecha(celda, texto, sizeof texto, X1);
-      break;
-  }
+  gastos_interno::TextoCompras(SCompras, columna, celda, X1);
   TablaCelda(X0, Y0, como, celda, sizeof celda, X1);
 }
 

@@ -1,7 +1,7 @@
 // The internal expenses of the working year: their record file, their
 // working record and their order, and the routines of their screen
-// (gastos.cpp), the supplier tracking (gastos_proveedor.cpp) and the
-// orderings (gastos_orden.cpp).
+// (gastos.cpp), the supplier tracking (gastos_proveedor.cpp), the listing
+// (gastos_listado.cpp) and the orderings (gastos_orden.cpp).
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,11 @@ void ComprasNuevoRegistro(INFO_PRECIOS* r);
 // -------------------------------------------------- gastos_proveedor.cpp
 // Asks for a supplier's number and shows its monthly totals.
 void RastreaFicheroGastosi();
+
+// ---------------------------------------------------- gastos_listado.cpp
+// The print button: the whole book, in its order, into the print file, with
+// the total of the Total column.
+void ImprimeGastosi();
 
 // ------------------------------------------------------ gastos_orden.cpp
 void OrdenarGastosi();

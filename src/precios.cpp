@@ -25,8 +25,7 @@ constexpr int kFilas = 18;        // rows of a page
 constexpr int kPrimeraLinea = 6;  // screen line of the first row
 constexpr int kColumnas = 4;
 
-const char* const kLineaVacia =
-    "│                                          │           │           │           │"_cp;
+using precios_interno::kLineaVacia;
 
 // The keys that no caption shows, on the bottom line. It stops short of
 // column 80, whose last cell would scroll the screen.
@@ -36,6 +35,33 @@ const char* const kLeyenda =
 }  // namespace
 
 namespace precios_interno {
+
+const char* const kCabeceraPrecios[3] = {
+    "┌──────────────────────────────────────────┬───────────┬───────────┬───────────┐"_cp,
+    "│  Articulo                                │ P no Soc  │  P. Soc   │ Ubicación │"_cp,
+    "├──────────────────────────────────────────┼───────────┼───────────┼───────────┤"_cp,
+};
+const char* const kLineaVacia =
+    "│                                          │           │           │           │"_cp;
+const char* const kPiePrecios =
+    "└──────────────────────────────────────────┴───────────┴───────────┴───────────┘"_cp;
+
+void TextoPrecios(const INFO_ARTICULOS& r, char columna, char* celda, int ancho) {
+  switch (columna) {
+    case 0:
+      TablaDerecha(celda, r.Articulo, sizeof r.Articulo, ancho);
+      break;
+    case 1:
+      TablaImporte(celda, r.Precio, ancho);
+      break;
+    case 2:
+      TablaImporte(celda, r.PrecioArt, ancho);
+      break;
+    default:
+      TablaDerecha(celda, r.Ubicacion, sizeof r.Ubicacion, ancho);
+      break;
+  }
+}
 
 void CopiaTexto(char* dst, std::size_t cap, const char* src, std::size_t campo) {
   std::size_t n = strnlen(src, campo);
@@ -91,6 +117,7 @@ const TablaLibro kLibroPrecios = {
     .botonBorrar = 3,
     .botonOrdenar = 4,
     .botonImprimir = 6,
+    .Imprimir = ImprimePrecios,
     .Ordenar = OrdenaPrecios,
     .Boton = BotonPrecios,
     .Extendida = ExtendidaPrecios,
@@ -101,11 +128,6 @@ const TablaLibro kLibroPrecios = {
 // ------------------------------------------------------------------ frame
 
 void DibujaPantallaArticulos() {
-  static const char* const kCabecera[] = {
-      "┌──────────────────────────────────────────┬───────────┬───────────┬───────────┐"_cp,
-      "│  Articulo                                │ P no Soc  │  P. Soc   │ Ubicación │"_cp,
-      "├──────────────────────────────────────────┼───────────┼───────────┼───────────┤"_cp,
-  };
   char blancos[pc::kCols + 1];
   std::memset(blancos, ' ', pc::kCols);
   blancos[pc::kCols] = 0;
@@ -117,9 +139,9 @@ void DibujaPantallaArticulos() {
   pc::cputs("\r");
   pc::cputs(blancos);
   pc::cputs(blancos);
-  for (const char* l : kCabecera) pc::cputs(l);
+  for (const char* l : precios_interno::kCabeceraPrecios) pc::cputs(l);
   for (int i = 0; i < kFilas; ++i) pc::cputs(kLineaVacia);
-  pc::cputs("└──────────────────────────────────────────┴───────────┴───────────┴───────────┘"_cp);
+  pc::cputs(precios_interno::kPiePrecios);
 
   pc::textcolor(7);
   pc::gotoxy(1, pc::kRows);
@@ -146,20 +168,7 @@ void MuestraPrecios(char columna, int linea, char como) {
   ObtenCoordenadasPrecios(columna, static_cast<signed char>(linea), &x0, &y0, &x1, &y1);
   if (x1 == 0) return;
   char celda[pc::kCols + 1];
-  switch (columna) {
-    case 0:
-      TablaDerecha(celda, SPrecios.Articulo, sizeof SPrecios.Articulo, x1);
-      break;
-    case 1:
-      TablaImporte(celda, SPrecios.Precio, x1);
-      break;
-    case 2:
-      TablaImporte(celda, SPrecios.PrecioArt, x1);
-      break;
-    default:
-      TablaDerecha(celda, SPrecios.Ubicacion, sizeof SPrecios.Ubicacion, x1);
-      break;
-  }
+  precios_interno::TextoPrecios(SPrecios, columna, celda, x1);
   TablaCelda(x0, y0, como, celda, sizeof celda, x1);
 }
 

@@ -1,6 +1,6 @@
 // The price list: its record file, its working record and its order, and
-// the routines of its screen (precios.cpp), its search (precios_busca.cpp)
-// and its orderings (precios_orden.cpp).
+// the routines of its screen (precios.cpp), its search (precios_busca.cpp),
+// its listing (precios_listado.cpp) and its orderings (precios_orden.cpp).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +31,10 @@ void EditMatchPrecios(signed char Row, INFO_ARTICULOS* MPrecios);
 void MatchDrawPrecios(signed char Row, INFO_ARTICULOS MPrecios, signed char como);
 void ObtenCoordenadasMatchPr(signed char Row, int16_t* X0, int16_t* Y0, int16_t* X1, int16_t* Y1);
 int Match_Precios(INFO_ARTICULOS A, INFO_ARTICULOS B);
+
+// --------------------------------------------------- precios_listado.cpp
+// The print button: the whole list, in its order, into the print file.
+void ImprimePrecios();
 
 // ----------------------------------------------------- precios_orden.cpp
 void OrdenaPrecios();

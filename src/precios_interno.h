@@ -1,11 +1,23 @@
-// What the files of the price list (precios.cpp, precios_busca.cpp) share
-// among themselves only.
+// What the files of the price list (precios.cpp, precios_busca.cpp,
+// precios_listado.cpp) share among themselves only.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "libros.h"
+
 namespace precios_interno {
+
+// The frame of the screen, 80 columns each: the three lines above the rows
+// (top, headings, separator), an empty row and the bottom line.
+extern const char* const kCabeceraPrecios[3];
+extern const char* const kLineaVacia;
+extern const char* const kPiePrecios;
+
+// The text of one cell of record r as the screen shows it, `ancho` wide, into
+// celda (ancho + 1 bytes).
+void TextoPrecios(const INFO_ARTICULOS& r, char columna, char* celda, int ancho);
 
 // A text of a record into a buffer of `cap` bytes, NUL included; the field
 // of `campo` bytes may lack its NUL in a damaged file.

@@ -128,10 +128,11 @@ class PasosBackend : public pc::Backend {
   void present() override {}
   void bell() override { ++beeps; }
   void sleep_ms(int) override {}
-  pc::Date today() override { return {2026, 1, 1}; }
+  pc::Date today() override { return hoy; }
   bool has_mouse() override { return true; }
   void show_pointer(bool) override {}
   int beeps = 0;
+  pc::Date hoy{2026, 1, 1};
 
   void Tecla(int c) {
     pasos.push_back([c] { pc::push_key(static_cast<uint8_t>(c)); });

@@ -1,6 +1,7 @@
 // The input field, the beep, the number formats and the colour settings,
 // driven through the scripted back-end.
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -282,6 +283,32 @@ TEST(SignedFormatWidth, SmallestAmountFitsFifteenBytes) {
   formatea_long(INT32_MIN, out);
   EXPECT_EQ(std::strlen(out), 14u);
   EXPECT_EQ(out[15], 'X');
+}
+
+class SumFormat : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(SumFormat, SixtyFourBitSumWithSignAndPoints) {
+  char out[40];
+  std::memset(out, 'X', sizeof out);
+  formatea_long_long(static_cast<int64_t>(GetParam().value), out);
+  EXPECT_STREQ(out, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SumFormat,
+                         ::testing::Values(NumberCase{0, "0"}, NumberCase{-1, "-1"},
+                                           NumberCase{1000, "1.000"}, NumberCase{-2500, "-2.500"},
+                                           // past 32 bits: not cut to the low 32 bits
+                                           NumberCase{4294967296LL, "4.294.967.296"},
+                                           NumberCase{-6442450941LL, "-6.442.450.941"},
+                                           NumberCase{INT64_MAX, "9.223.372.036.854.775.807"},
+                                           NumberCase{INT64_MIN, "-9.223.372.036.854.775.808"}));
+
+TEST(SumFormatWidth, SmallestSumFitsTwentySevenBytes) {
+  char out[27 + 8];
+  std::memset(out, 'X', sizeof out);
+  formatea_long_long(INT64_MIN, out);
+  EXPECT_EQ(std::strlen(out), 26u);
+  EXPECT_EQ(out[27], 'X');
 }
 
 // ---------------------------------------------------------------- colours

@@ -312,10 +312,11 @@ TEST_F(Precios, DeletingTheOnlyArticleLeavesOneBlankOneInItsSlot) {
   EXPECT_EQ(Row(6, 45, 11), "          0");
 }
 
-TEST_F(Precios, PrintButtonChangesNothing) {
+TEST_F(Precios, PrintButtonLeavesTheBookAndThePageAsTheyWere) {
   Crea({Art("Pan", 10)});
   const auto antes = ReadFile(kFichero);
   script::alt('P');
+  script::key(' ');  // closes the message
   Corre();
   EXPECT_EQ(ReadFile(kFichero), antes);
   EXPECT_EQ(Row(6, 2, 42), std::string(39, ' ') + "Pan");

@@ -484,12 +484,13 @@ TEST_F(BorradoCaja, CancelKeepsTheFileAndTheQuestionNamesTheExpense) {
 
 // ----------------------------------------------------------- print, sort
 
-TEST_F(Tabla_, PrintDoesNothing) {
+TEST_F(Tabla_, PrintLeavesTheBookAndTheCursorAsTheyWere) {
   Escribe(Numerados(3));
   const std::vector<uint8_t> antes = ReadFile(kNombre);
   script::ext(k::kDown);
   script::ext(k::kRight);
   script::alt('P');
+  script::key(' ');  // closes the message
   HastaFinDelGuion();
   EXPECT_EQ(ReadFile(kNombre), antes);
   EXPECT_EQ(FilaCursor(13), 7);

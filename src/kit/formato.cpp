@@ -6,17 +6,26 @@
 #include <cstdio>
 #include <cstring>
 
-void formatea_u_long(unsigned long Numero, char* Inter_Chg) {
-  // Amounts are 32 bits wide: a wider value keeps its low 32 bits, as the
-  // 14-character buffer requires.
-  char digitos[11];
-  const int n = std::snprintf(digitos, sizeof digitos, "%" PRIu32, static_cast<uint32_t>(Numero));
+namespace {
+
+// The digits of a magnitude with a point before every group of three.
+void Puntos(uint64_t Numero, char* Inter_Chg) {
+  char digitos[21];
+  const int n = std::snprintf(digitos, sizeof digitos, "%" PRIu64, Numero);
   char* o = Inter_Chg;
   for (int i = 0; i < n; ++i) {
     if (i > 0 && (n - i) % 3 == 0) *o++ = '.';
     *o++ = digitos[i];
   }
   *o = 0;
+}
+
+}  // namespace
+
+void formatea_u_long(unsigned long Numero, char* Inter_Chg) {
+  // Amounts are 32 bits wide: a wider value keeps its low 32 bits, as the
+  // 14-character buffer requires.
+  Puntos(static_cast<uint32_t>(Numero), Inter_Chg);
 }
 
 void formatea_long(long Numero, char* Inter_Chg) {
@@ -26,6 +35,15 @@ void formatea_long(long Numero, char* Inter_Chg) {
     formatea_u_long(0u - static_cast<uint32_t>(v), Inter_Chg);
   } else {
     formatea_u_long(static_cast<uint32_t>(v), Inter_Chg);
+  }
+}
+
+void formatea_long_long(int64_t Numero, char* Inter_Chg) {
+  if (Numero < 0) {
+    *Inter_Chg++ = '-';
+    Puntos(0u - static_cast<uint64_t>(Numero), Inter_Chg);
+  } else {
+    Puntos(static_cast<uint64_t>(Numero), Inter_Chg);
   }
 }
 

@@ -69,7 +69,7 @@ void TablaBucle(Tabla& t, Boton_Texto* bt, int nBotones) {
       if (L.Ordenar) L.Ordenar();
       TablaTrasOrdenar(t);
     } else if (b >= 2 && b == L.botonImprimir) {
-      // No list is printed.
+      if (L.Imprimir) L.Imprimir();
     } else if (b < 2 || !L.Boton || !L.Boton(t, b)) {
       VaciaTeclado();
     }

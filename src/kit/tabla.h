@@ -62,7 +62,10 @@ struct TablaLibro {
   int botonInsertar;
   int botonBorrar;
   int botonOrdenar;
-  int botonImprimir;  // does nothing
+  int botonImprimir;
+  // What the print button does (the book's listing, ImprimeListado), or
+  // nullptr: nothing. The keyboard is not flushed after it.
+  void (*Imprimir)() = nullptr;
   // The sort dialog run by the sort button, or nullptr. TablaTrasOrdenar
   // follows it whether it sorted or was cancelled.
   void (*Ordenar)();
