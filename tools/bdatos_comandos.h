@@ -3,10 +3,12 @@
 // row of the table in bdatos.cpp. They share the exit statuses, the wrong
 // arguments (bdatos.cpp, with the usage), and from bdatos_comun.cpp the
 // messages on stderr, the standard output's state, the file read through
-// the shared reader and the texts of its records as UTF-8.
+// the shared reader, the clock and the year rule of expense dates, and the
+// texts of its records as UTF-8.
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <set>
 #include <string>
 
@@ -49,12 +51,25 @@ bool ExaminaFichero(const std::string& fichero, libro::Fichero* f, libro::Examen
 // holds one of the three books, which goes to *cual; else, told, kUso when
 // it cannot be read, kDanado when it is damaged or not a book.
 int AbreLibroSano(const std::string& fichero, libro::Fichero* f, libro::Libro* cual);
+// What bdatos check says of a damaged file: its name and "damaged:", then
+// a line for each fault.
+std::string Danado(const libro::Fichero& f, const libro::Examen& x);
 // Closes a file the command has read; false, told, when the system fails to.
 bool CierraLectura(libro::Fichero* f, const std::string& fichero);
 // Whether a journal (<book>.jrn) stands beside the book; false, told, when
 // that cannot be found out. A book whose journal's name would be too long
 // has none.
 bool BuscaDiario(const std::string& nombre, bool* hay);
+
+// The local date and time; false, told, when the clock cannot be read.
+bool Hoy(std::tm* hoy);
+// The current year's last two digits; false, told, when the clock cannot
+// be read.
+bool AnoActual(int* ahora);
+// The full year of a file's two-digit year: up to ten years after the
+// current one (`ahora`) it is this century, older it is the last one. In
+// 2026: 00..36 are 2000..2036, 37..99 are 1937..1999.
+int AnoCompleto(int aa, int ahora);
 
 // Code page 437 text of a field, up to its NUL or the end of the field, as
 // UTF-8.
