@@ -1,5 +1,6 @@
 // The sums of bdatos informe over small books built byte by byte: months,
-// members, suppliers and places, with the entries that are left out.
+// members, suppliers and places, with the entries that are left out; and
+// the page's numbers and escaped texts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "construye.h"
+#include "informe_html.h"
 #include "informe_sumas.h"
 #include "lector.h"
 #include "libros.h"
@@ -278,6 +280,43 @@ TEST(InformeSumas, PriceListByPlaceInTheProgramsOrderArticlesInTheBooks) {
   }
   EXPECT_EQ(p.lugares[2].articulos[1].precio, 560);
   EXPECT_EQ(p.lugares[2].articulos[1].precio_socio, 490);
+}
+
+TEST(InformePagina, AmountsHavePointsBetweenGroupsOfThreeAndTheirSign) {
+  const std::pair<int64_t, const char*> casos[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1.000"},
+      {-1250, "-1.250"},
+      {int64_t{240} * std::numeric_limits<int32_t>::max(), "515.396.075.280"},
+      {std::numeric_limits<int64_t>::min(), "-9.223.372.036.854.775.808"},
+  };
+  for (const auto& [v, texto] : casos) EXPECT_EQ(informe::Puntos(v), texto) << v;
+}
+
+TEST(InformePagina, TextsFromTheBooksAreEscapedWherePlaced) {
+  EXPECT_EQ(informe::Escapa("<a href='x'>P&B \"1\"</a>"),
+            "&lt;a href=&#39;x&#39;&gt;P&amp;B &quot;1&quot;&lt;/a&gt;");
+  informe::Informe i;
+  i.ano = 2026;
+  i.carpeta = "<carpeta>";
+  i.libro_socios = {"Socios.026", true, false};
+  i.libro_gastos = {"GastosI.026", false, false};
+  i.libro_precios = {"Articulo.dbf", true, false};
+  informe::Anade(&i.compras, Socio(5, "<i>Ana", "&amp;", {{1, 4, 30}}));
+  informe::Cierra(&i.compras);
+  informe::Anade(&i.precios, Art("Pan </td>", 90, "<h3>", 80));
+  informe::Cierra(&i.precios);
+  const std::string p = informe::Pagina(i);
+  for (const char* t : {"&lt;carpeta&gt;", "&lt;i&gt;Ana &amp;amp;", "Pan &lt;/td&gt;",
+                        "<h3>&lt;h3&gt;</h3>", "data-mes=\"4\" data-valor=\"30\""})
+    EXPECT_NE(p.find(t), std::string::npos) << t;
+  for (const char* t : {"<carpeta>", "<i>", "Pan </td>", "<h3><h3>"})
+    EXPECT_EQ(p.find(t), std::string::npos) << t;
+  // The missing book is told in its section and in the balance.
+  EXPECT_NE(p.find("No hay libro de gastos internos del año en la carpeta (GastosI.026)"),
+            std::string::npos);
+  EXPECT_NE(p.find("falta GastosI.026"), std::string::npos);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <ctime>
-#include <set>
+#include <map>
 #include <string>
 
 #include "lector.h"
@@ -22,8 +22,9 @@ inline constexpr int kDanado = 1;  // the file is damaged, not a book, or in use
 inline constexpr int kUso = 2;     // wrong arguments, or the file cannot be read or written
 
 // The options a subcommand was given, of those its row of the table in
-// bdatos.cpp lets it take.
-using Opciones = std::set<std::string>;
+// bdatos.cpp lets it take, each with its value (empty for one that takes
+// none).
+using Opciones = std::map<std::string, std::string>;
 
 // The subcommands' entries, one for each row of the table: `fichero` is the
 // one file the command line names. Each returns the exit status.
@@ -31,6 +32,8 @@ int Info(const std::string& fichero, const Opciones& opciones);
 int Check(const std::string& fichero, const Opciones& opciones);
 int Export(const std::string& fichero, const Opciones& opciones);  // --compras
 int Compact(const std::string& fichero, const Opciones& opciones);
+// `fichero` is the folder of the books; --year YY, -o FILE.
+int Informe(const std::string& fichero, const Opciones& opciones);
 
 // Wrong arguments: the message and the usage on stderr; kUso.
 int UsoMal(const std::string& s);
