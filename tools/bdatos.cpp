@@ -1,7 +1,8 @@
 // bdatos: looks into, checks, exports and compacts the record files of the
-// program's books, and draws the year's books as a report. This file reads the command line: the
-// table of subcommands, the usage and --help drawn from it, and the dispatch to the subcommand's
-// entry (bdatos_comandos.h), whose status is the exit status.
+// program's books, and draws the year's books as a report. This file reads
+// the command line: the table of subcommands, the usage and --help drawn
+// from it, and the dispatch to the subcommand's entry (bdatos_comandos.h),
+// whose status is the exit status.
 #include <cstddef>
 #include <cstdio>
 #include <set>

@@ -20,7 +20,7 @@ import libro
 import tmuxharness as h
 
 # Chromium may take long to start on a loaded machine with two cores.
-BROWSER_DEADLINE = 180.0
+BROWSER_DEADLINE = 90.0
 
 MONTHS = ["Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto",
           "Septiembre", "Octubre", "Noviembre", "Diciembre"]  # fmt: skip
