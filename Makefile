@@ -36,6 +36,27 @@ demo: build
 	$(abspath $(BUILD))/tools/torvenia-demo demo
 	cd demo && $(abspath $(BUILD))/src/torvenia
 
+# The report of the demo books (bdatos informe) and a screenshot of it,
+# taken by headless Chromium (Debian's package chromium), under
+# $(BUILD)/informe/: the books in demo/, informe.html and informe.png.
+INFORME = $(abspath $(BUILD))/informe
+CHROMIUM ?= chromium
+
+.PHONY: informe
+informe: build
+	@command -v $(CHROMIUM) >/dev/null || \
+	  { echo "make informe: $(CHROMIUM) is missing: install Debian's package chromium" >&2; exit 1; }
+	rm -rf $(INFORME)
+	$(abspath $(BUILD))/tools/torvenia-demo $(INFORME)/demo
+	cd $(INFORME) && $(abspath $(BUILD))/tools/bdatos informe demo -o informe.html
+	$(CHROMIUM) --headless --disable-gpu --no-first-run --no-default-browser-check \
+	  --hide-scrollbars $$([ "$$(id -u)" = 0 ] && echo --no-sandbox) \
+	  --user-data-dir=$(INFORME)/chromium --window-size=900,2400 \
+	  --screenshot=$(INFORME)/informe.png file://$(INFORME)/informe.html \
+	  2>$(INFORME)/chromium.log || { cat $(INFORME)/chromium.log >&2; exit 1; }
+	rm -rf $(INFORME)/chromium $(INFORME)/chromium.log
+	@echo "The report: $(INFORME)/informe.html; its screenshot: $(INFORME)/informe.png"
+
 # Benchmarks, in a build folder of their own so that `make build` and
 # `make test` never build them. BENCH_ARGS goes to bench_bdatos (e.g.
 # --quick, --benchmark_filter=SortReg); the books are written under

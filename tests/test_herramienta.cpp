@@ -1,5 +1,6 @@
 // The bdatos command, run as the built binary against small books in a
-// fresh folder: info, check, export and compact, with their exit statuses.
+// fresh folder: info, check, export, compact and informe, with their exit
+// statuses.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -166,6 +167,12 @@ TEST_F(Herramienta, WrongArgumentsGiveTheUsageAndStatus2) {
       {"check", "--compras", "Articulo.dbf"},
       {"export", "--todo", "Articulo.dbf"},
       {"--help", "info"},
+      {"informe", "a", "b"},
+      {"informe", "--year"},
+      {"informe", "--year", "2026"},
+      {"informe", "--year", "x"},
+      {"informe", "-o"},
+      {"informe", "-o", ""},
   };
   for (const auto& args : casos) {
     SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
@@ -619,6 +626,140 @@ TEST_F(Herramienta, CompactOfAMembersRegisterKeepsEveryPurchase) {
   EXPECT_EQ(std::ssize(ReadFile("Socios.095")), libro::PosSlot(sizeof(INFO_SOCIOS), 2));
   EXPECT_EQ(Bdatos({"export", "--compras", "Socios.095"}).out, antes);
   EXPECT_EQ(antes.substr(0, 35), "NSocio,Fecha,Cantidad\r\n7,09-09,99\r\n");
+}
+
+// ---------------------------------------------------------------- informe
+
+// The books of working year 95 in `carpeta`: members (Socios() and one
+// whose name would be markup), expenses, and the price list.
+void LibrosDelAno(const std::string& carpeta) {
+  std::filesystem::create_directories(carpeta);
+  Socios();
+  Libro<INFO_PRECIOS>("GastosI.095",
+                      {Gasto(5, 3, 95, "Harina", 4, 1250, 2), Gasto(6, 3, 95, "Sal", 9, 300, 1),
+                       Gasto(0, 0, 95, "Sin fecha", 9, 7, 1)});
+  {
+    BDatos b;
+    ASSERT_EQ(b.AbrirReg("Socios.095", sizeof(INFO_SOCIOS)), 0);
+    INFO_SOCIOS s = ConCompras(20, "<b>&\"Ana'", 1, {{1, 2, 5}});
+    ASSERT_EQ(b.InsReg(&s, b.Registros(), 1), 0);
+  }
+  ListaDesordenada();
+  if (carpeta != ".")
+    for (const char* f : {"Socios.095", "GastosI.095", "Articulo.dbf"})
+      std::filesystem::rename(f, carpeta + "/" + f);
+}
+
+// The page with the day it was made taken out.
+std::string SinFecha(std::string pagina) {
+  const size_t k = pagina.find("hecho el ");
+  if (k != std::string::npos) pagina.erase(k, 19);
+  return pagina;
+}
+
+bool Tiene(const std::string& s, const std::string& t) { return s.find(t) != std::string::npos; }
+
+TEST_F(Herramienta, InformeDrawsTheYearsBooksOnOneSelfContainedPage) {
+  LibrosDelAno(".");
+  BDatos abierto;  // read without a lock, as export reads
+  ASSERT_EQ(abierto.AbrirReg("Socios.095", sizeof(INFO_SOCIOS)), 0);
+  const Salida s = Bdatos({"informe", "--year", "95"});
+  EXPECT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(s.err, "");
+  const std::string& p = s.out;
+  EXPECT_EQ(p.rfind("<!DOCTYPE html>\n<html lang=\"es\">", 0), 0u);
+  EXPECT_TRUE(p.ends_with("</html>\n"));
+  EXPECT_TRUE(Tiene(p, "<title>Informe del año 1995</title>"));  // the ten-year window
+  // Purchases: March 1.500, June 240 x 1, September 99, December -200,
+  // February 5; the blank entry and the entries beyond 240 are not counted.
+  for (const char* t : {"data-mes=\"3\" data-valor=\"1500\"", "data-mes=\"6\" data-valor=\"240\"",
+                        "data-mes=\"12\" data-valor=\"-200\"", "data-mes=\"9\" data-valor=\"99\"",
+                        "<title>Diciembre: -200</title>",
+                        "<b class=\"total\">1.644</b> en 244 compras", "4 socios en el registro"})
+    EXPECT_TRUE(Tiene(p, t)) << t;
+  // Expenses: March 2.500 + 300; the line without a month in a note.
+  for (const char* t :
+       {"data-mes=\"3\" data-valor=\"2800\"", "data-proveedor=\"4\" data-valor=\"2500\"",
+        "1 línea tiene un mes que no es del 1 al 12 (importe 7)",
+        "<td>Mañana</td><td class=\"n\">-50</td><td class=\"n\">0</td>", "<h3>Almacén</h3>",
+        "<h3>Sin ubicación</h3>"})
+    EXPECT_TRUE(Tiene(p, t)) << t;
+  // Texts from the books are escaped; nothing is fetched, nothing runs.
+  EXPECT_TRUE(Tiene(p, "&lt;b&gt;&amp;&quot;Ana&#39; Núñez"));
+  EXPECT_FALSE(Tiene(p, "<b>&"));
+  for (const char* t : {"<script", "src=", "href=", "<link", "url(", "@import"})
+    EXPECT_FALSE(Tiene(p, t)) << t;
+}
+
+TEST_F(Herramienta, InformeOfAFolderSaysInEachSectionWhichBookIsMissing) {
+  std::filesystem::create_directory("libros");
+  std::filesystem::current_path("libros");
+  ListaDesordenada();
+  WriteFile("Articulo.dbf.jrn", Bytes(10, 0));
+  std::filesystem::current_path("..");
+  const Salida s = Bdatos({"informe", "libros", "--year", "3"});
+  EXPECT_EQ(s.status, 0) << s.err;
+  for (const char* t : {"No hay registro de socios del año en la carpeta (Socios.003)",
+                        "No hay libro de gastos internos del año en la carpeta (GastosI.003)",
+                        "falta uno y otro", "Junto al libro hay un diario (Articulo.dbf.jrn)",
+                        "<title>Informe del año 2003</title>", "Libros de la carpeta libros;"})
+    EXPECT_TRUE(Tiene(s.out, t)) << t;
+  // With no book of the year at all there is no page.
+  std::filesystem::create_directory("vacia");
+  const Salida v = Bdatos({"informe", "vacia", "--year", "03"});
+  EXPECT_EQ(v.status, 2);
+  EXPECT_EQ(v.out, "");
+  EXPECT_TRUE(Tiene(v.err, "none of the year's books")) << v.err;
+  for (const char* carpeta : {"no-esta", "libros/Articulo.dbf"}) {
+    SCOPED_TRACE(carpeta);
+    const Salida n = Bdatos({"informe", carpeta});
+    EXPECT_EQ(n.status, 2);
+    EXPECT_EQ(n.out, "");
+    EXPECT_TRUE(Tiene(n.err, carpeta)) << n.err;
+  }
+}
+
+TEST_F(Herramienta, InformeRefusesADamagedBookWithWhatCheckSays) {
+  LibrosDelAno("libros");
+  Bytes b = ReadFile("libros/GastosI.095");
+  b[static_cast<size_t>(libro::PosSlot(sizeof(INFO_PRECIOS), 1))] = libro::kLibre;
+  WriteFile("libros/GastosI.095", b);
+  const Salida check = Bdatos({"check", "libros/GastosI.095"});
+  ASSERT_EQ(check.status, 1);
+  const Salida s = Bdatos({"informe", "libros", "--year", "95", "-o", "p.html"});
+  EXPECT_EQ(s.status, 1);
+  EXPECT_EQ(s.err, check.out);
+  EXPECT_EQ(s.out, "");
+  EXPECT_FALSE(std::filesystem::exists("p.html"));
+  // A sound file of another book under a book's name is refused too.
+  std::filesystem::rename("libros/Articulo.dbf", "libros/GastosI.095");
+  const Salida otro = Bdatos({"informe", "libros", "--year", "95"});
+  EXPECT_EQ(otro.status, 1);
+  EXPECT_TRUE(Tiene(otro.err, "libros/GastosI.095: record size 69 is not the internal expenses"))
+      << otro.err;
+}
+
+TEST_F(Herramienta, InformeWithOutputFileWritesItWholeUnderItsName) {
+  LibrosDelAno("libros");
+  const Salida a = Bdatos({"informe", "libros/", "--year", "95"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  std::filesystem::create_directory("salida");
+  WriteFile("salida/informe.html", Bytes(3, 'x'));  // replaced
+  const Salida s = Bdatos({"informe", "--year", "95", "-o", "salida/informe.html", "libros/"});
+  EXPECT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(s.out, "");
+  EXPECT_EQ(SinFecha(Contenido("salida/informe.html")), SinFecha(a.out));
+  std::vector<std::string> hay;
+  for (const auto& e : std::filesystem::directory_iterator("salida"))
+    hay.push_back(e.path().filename().string());
+  EXPECT_EQ(hay, std::vector<std::string>{"informe.html"});  // no temporary left
+  const auto permisos = std::filesystem::status("salida/informe.html").permissions();
+  EXPECT_NE(permisos & std::filesystem::perms::others_read, std::filesystem::perms::none);
+  // A file that cannot be written is status 2, told.
+  const Salida n = Bdatos({"informe", "libros", "--year", "95", "-o", "no-esta/i.html"});
+  EXPECT_EQ(n.status, 2);
+  EXPECT_TRUE(Tiene(n.err, "no-esta/i.html")) << n.err;
+  EXPECT_FALSE(std::filesystem::exists("no-esta"));
 }
 
 }  // namespace

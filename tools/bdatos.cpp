@@ -1,9 +1,11 @@
 // bdatos: looks into, checks, exports and compacts the record files of the
-// program's books. This file reads the command line: the table of
-// subcommands, the usage and --help drawn from it, and the dispatch to the
-// subcommand's entry (bdatos_comandos.h), whose status is the exit status.
+// program's books, and draws the year's books as a report. This file reads
+// the command line: the table of subcommands, the usage and --help drawn
+// from it, and the dispatch to the subcommand's entry (bdatos_comandos.h),
+// whose status is the exit status.
 #include <cstddef>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,16 @@
 namespace bdatos_cmd {
 namespace {
 
-// A subcommand: its name on the command line, the options it takes, its
+// A subcommand: its name on the command line, the options it takes (those
+// in `con_valor` with a value, the next argument), what its one argument
+// is and the one taken when it is left out (none: it must be given), its
 // usage line (after "bdatos "), its lines of --help, and its entry.
 struct Orden {
   const char* nombre;
-  Opciones opciones;
+  std::set<std::string> opciones;
+  std::set<std::string> con_valor;
+  const char* argumento;
+  const char* por_defecto;
   const char* uso;
   const char* ayuda;
   int (*entrada)(const std::string& fichero, const Opciones& opciones);
@@ -30,27 +37,51 @@ struct Orden {
 const Orden kOrdenes[] = {
     {"info",
      {},
+     {},
+     "file",
+     nullptr,
      "info FILE",
      "  info FILE      the header: version, record size, live and total slots,\n"
      "                 and which book the file holds\n",
      Info},
     {"check",
      {},
+     {},
+     "file",
+     nullptr,
      "check FILE",
      "  check FILE     every rule of the format; says what is wrong. Never writes.\n",
      Check},
     {"export",
      {"--compras"},
+     {},
+     "file",
+     nullptr,
      "export [--compras] FILE",
      "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
      "                 in the book's order; --compras: one row per member purchase\n",
      Export},
     {"compact",
      {},
+     {},
+     "file",
+     nullptr,
      "compact FILE",
      "  compact FILE   drops the free slots that deletions left; refuses a damaged\n"
      "                 file and a file another program has open\n",
      Compact},
+    {"informe",
+     {},
+     {"--year", "-o"},
+     "folder",
+     ".",
+     "informe [FOLDER] [--year YY] [-o FILE]",
+     "  informe        the year's books of FOLDER (default: the current folder) as one\n"
+     "                 HTML page with charts and tables, in Spanish: members'\n"
+     "                 purchases, expenses, their balance, the price list; on the\n"
+     "                 standard output, or whole into FILE with -o; --year: the\n"
+     "                 working year's two digits (default: the current year's)\n",
+     Informe},
 };
 
 const char kAyudaAntes[] =
@@ -115,7 +146,11 @@ int main(int argc, char** argv) {
     if (opciones && args[i] == "--") {
       opciones = false;
     } else if (opciones && fila && fila->opciones.contains(args[i])) {
-      dadas.insert(args[i]);
+      dadas[args[i]];
+    } else if (opciones && fila && fila->con_valor.contains(args[i])) {
+      if (i + 1 == args.size()) return UsoMal(args[i] + " needs a value");
+      dadas[args[i]] = args[i + 1];
+      ++i;
     } else if (opciones && args[i].size() > 1 && args[i][0] == '-') {
       return UsoMal("unknown option " + args[i]);
     } else {
@@ -123,7 +158,10 @@ int main(int argc, char** argv) {
     }
   }
   if (!fila) return UsoMal("unknown command " + orden);
-  if (ficheros.size() != 1) return UsoMal(orden + " takes one file");
+  if (ficheros.empty() && fila->por_defecto) ficheros.push_back(fila->por_defecto);
+  if (ficheros.size() != 1)
+    return UsoMal(orden + " takes " + (fila->por_defecto ? "at most " : "") + "one " +
+                  fila->argumento);
 
   return fila->entrada(ficheros[0], dadas);
 }

@@ -11,7 +11,6 @@
 namespace bdatos_cmd {
 
 using libro::Examen;
-using libro::Fallo;
 using libro::Fichero;
 using libro::NombreLibro;
 using libro::QueLibro;
@@ -32,8 +31,7 @@ int Check(const std::string& fichero, const Opciones&) {
                 f.cab.NRegistros, f.cab.NRegTotal, NombreLibro(QueLibro(f.cab.SizeReg)));
     return Salida(kBien);
   }
-  std::printf("%s: damaged:\n", f.nombre.c_str());
-  for (const Fallo& s : x.fallos) std::printf("  %s\n", s.texto.c_str());
+  std::fputs(Danado(f, x).c_str(), stdout);
   return Salida(kDanado);
 }
 

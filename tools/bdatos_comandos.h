@@ -3,11 +3,13 @@
 // row of the table in bdatos.cpp. They share the exit statuses, the wrong
 // arguments (bdatos.cpp, with the usage), and from bdatos_comun.cpp the
 // messages on stderr, the standard output's state, the file read through
-// the shared reader and the texts of its records as UTF-8.
+// the shared reader, the clock and the year rule of expense dates, and the
+// texts of its records as UTF-8.
 #pragma once
 
 #include <cstddef>
-#include <set>
+#include <ctime>
+#include <map>
 #include <string>
 
 #include "lector.h"
@@ -20,8 +22,9 @@ inline constexpr int kDanado = 1;  // the file is damaged, not a book, or in use
 inline constexpr int kUso = 2;     // wrong arguments, or the file cannot be read or written
 
 // The options a subcommand was given, of those its row of the table in
-// bdatos.cpp lets it take.
-using Opciones = std::set<std::string>;
+// bdatos.cpp lets it take, each with its value (empty for one that takes
+// none).
+using Opciones = std::map<std::string, std::string>;
 
 // The subcommands' entries, one for each row of the table: `fichero` is the
 // one file the command line names. Each returns the exit status.
@@ -29,6 +32,8 @@ int Info(const std::string& fichero, const Opciones& opciones);
 int Check(const std::string& fichero, const Opciones& opciones);
 int Export(const std::string& fichero, const Opciones& opciones);  // --compras
 int Compact(const std::string& fichero, const Opciones& opciones);
+// `fichero` is the folder of the books; --year YY, -o FILE.
+int Informe(const std::string& fichero, const Opciones& opciones);
 
 // Wrong arguments: the message and the usage on stderr; kUso.
 int UsoMal(const std::string& s);
@@ -49,12 +54,25 @@ bool ExaminaFichero(const std::string& fichero, libro::Fichero* f, libro::Examen
 // holds one of the three books, which goes to *cual; else, told, kUso when
 // it cannot be read, kDanado when it is damaged or not a book.
 int AbreLibroSano(const std::string& fichero, libro::Fichero* f, libro::Libro* cual);
+// What bdatos check says of a damaged file: its name and "damaged:", then
+// a line for each fault.
+std::string Danado(const libro::Fichero& f, const libro::Examen& x);
 // Closes a file the command has read; false, told, when the system fails to.
 bool CierraLectura(libro::Fichero* f, const std::string& fichero);
 // Whether a journal (<book>.jrn) stands beside the book; false, told, when
 // that cannot be found out. A book whose journal's name would be too long
 // has none.
 bool BuscaDiario(const std::string& nombre, bool* hay);
+
+// The local date and time; false, told, when the clock cannot be read.
+bool Hoy(std::tm* hoy);
+// The current year's last two digits; false, told, when the clock cannot
+// be read.
+bool AnoActual(int* ahora);
+// The full year of a file's two-digit year: up to ten years after the
+// current one (`ahora`) it is this century, older it is the last one. In
+// 2026: 00..36 are 2000..2036, 37..99 are 1937..1999.
+int AnoCompleto(int aa, int ahora);
 
 // Code page 437 text of a field, up to its NUL or the end of the field, as
 // UTF-8.

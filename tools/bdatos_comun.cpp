@@ -1,11 +1,12 @@
 // What the bdatos subcommands share: the messages on stderr, the standard
-// output's state, the file read through the shared reader, and the texts of
-// its records as UTF-8.
+// output's state, the file read through the shared reader, the clock and the
+// year rule of expense dates, and the texts of its records as UTF-8.
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "bdatos_comandos.h"
@@ -59,6 +60,12 @@ int AbreLibroSano(const std::string& fichero, libro::Fichero* f, libro::Libro* c
   return kBien;
 }
 
+std::string Danado(const libro::Fichero& f, const libro::Examen& x) {
+  std::string s = f.nombre + ": damaged:\n";
+  for (const libro::Fallo& fallo : x.fallos) s += "  " + fallo.texto + "\n";
+  return s;
+}
+
 bool CierraLectura(libro::Fichero* f, const std::string& fichero) {
   if (libro::Cierra(f)) return true;
   Queja(fichero + ": cannot close: " + std::strerror(errno));
@@ -73,6 +80,24 @@ bool BuscaDiario(const std::string& nombre, bool* hay) {
   Queja(diario + ": " + std::strerror(errno));
   return false;
 }
+
+bool Hoy(std::tm* hoy) {
+  const std::time_t t = std::time(nullptr);
+  if (t == static_cast<std::time_t>(-1) || !localtime_r(&t, hoy)) {
+    Queja(std::string("cannot read the clock: ") + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool AnoActual(int* ahora) {
+  std::tm tm{};
+  if (!Hoy(&tm)) return false;
+  *ahora = (tm.tm_year + 1900) % 100;
+  return true;
+}
+
+int AnoCompleto(int aa, int ahora) { return aa <= ahora + 10 ? 2000 + aa : 1900 + aa; }
 
 std::string Utf8(const char* campo, size_t n) { return pc::Cp437ToUtf8(campo, strnlen(campo, n)); }
 

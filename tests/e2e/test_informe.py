@@ -1,0 +1,389 @@
+"""bdatos informe rendered by a real browser: Debian's headless Chromium
+loads the page, and the DOM it dumps must hold the bars, titles and table
+rows that the books imply, worked out here from the books' bytes. The demo
+books' page is also shot as a PNG, which must show the bars' colours.
+
+Needs the package chromium (or CHROMIUM naming the browser); without it the
+test fails, naming the package."""
+
+import html.parser
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+
+import libro
+import tmuxharness as h
+
+# Chromium may take long to start on a loaded machine with two cores.
+BROWSER_DEADLINE = 90.0
+
+MONTHS = ["Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto",
+          "Septiembre", "Octubre", "Noviembre", "Diciembre"]  # fmt: skip
+BLUE, RED = (0x2C, 0x6A, 0xA8), (0xC2, 0x48, 0x3F)  # the members' and the expenses' bars
+
+
+def build_dir(torvenia):
+    return os.path.dirname(os.path.dirname(os.path.abspath(torvenia)))
+
+
+def tool(torvenia, name):
+    return os.path.join(build_dir(torvenia), "tools", name)
+
+
+def points(n):
+    s = f"{abs(n):,}".replace(",", ".")
+    return "-" + s if n < 0 else s
+
+
+# ---- the browser
+def chromium():
+    found = os.environ.get("CHROMIUM") or shutil.which("chromium") or (
+        "/usr/bin/chromium" if os.access("/usr/bin/chromium", os.X_OK) else None)
+    if not found:
+        raise AssertionError("Chromium is missing: install Debian's package chromium "
+                             "(apt-get install chromium), or name the browser in CHROMIUM")
+    return found
+
+
+def browse(torvenia, page, *args):
+    """Runs headless Chromium on the page with args, in a profile of its own
+    under the build folder; its standard output, and the seconds it took."""
+    browser = chromium()
+    profiles = os.path.join(build_dir(torvenia), "chromium-profiles")
+    os.makedirs(profiles, exist_ok=True)
+    profile = tempfile.mkdtemp(prefix="informe-", dir=profiles)
+    cmd = [browser, "--headless", "--disable-gpu", "--no-first-run",
+           "--no-default-browser-check", "--disable-extensions", "--hide-scrollbars",
+           f"--user-data-dir={profile}", *args, "file://" + os.path.abspath(page)]  # fmt: skip
+    if os.geteuid() == 0:
+        cmd.insert(2, "--no-sandbox")  # root cannot have the sandbox
+    start = time.monotonic()
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         start_new_session=True)  # fmt: skip
+    try:
+        out, err = p.communicate(timeout=BROWSER_DEADLINE)
+    except subprocess.TimeoutExpired:
+        out, err = b"", b"(no answer within the deadline)"
+    finally:
+        try:
+            os.killpg(p.pid, signal.SIGKILL)  # its helper processes too
+        except ProcessLookupError:
+            pass
+        p.wait()
+        shutil.rmtree(profile, ignore_errors=True)
+    took = time.monotonic() - start
+    assert p.returncode == 0 or out, f"chromium failed ({p.returncode}): {err.decode()[-2000:]}"
+    return out, took
+
+
+class Node:
+    def __init__(self, tag, attrs, parent):
+        self.tag, self.attrs, self.parent, self.children = tag, dict(attrs), parent, []
+
+    def text(self):
+        return "".join(c if isinstance(c, str) else c.text() for c in self.children)
+
+    def classes(self):
+        return self.attrs.get("class", "").split()
+
+    def all(self, tag=None, cls=None, **attrs):
+        """The elements under this one, in document order, that match."""
+        out = []
+        for c in self.children:
+            if isinstance(c, str):
+                continue
+            if ((tag is None or c.tag == tag) and (cls is None or cls in c.classes())
+                    and all(c.attrs.get(k.replace("_", "-")) == v for k, v in attrs.items())):
+                out.append(c)
+            out.extend(c.all(tag, cls, **attrs))
+        return out
+
+    def one(self, tag=None, cls=None, **attrs):
+        found = self.all(tag, cls, **attrs)
+        assert len(found) == 1, (tag, cls, attrs, len(found))
+        return found[0]
+
+    def child(self, tag):
+        return [c for c in self.children if not isinstance(c, str) and c.tag == tag]
+
+
+class Tree(html.parser.HTMLParser):
+    """The browser's serialised DOM as a tree of Nodes."""
+
+    VOID = {"meta", "link", "br", "img", "input", "hr", "area", "base", "col", "source", "wbr"}
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.root = self.at = Node("#document", [], None)
+        self.feed(text)
+        self.close()
+
+    def handle_starttag(self, tag, attrs):
+        n = Node(tag, attrs, self.at)
+        self.at.children.append(n)
+        if tag not in self.VOID:
+            self.at = n
+
+    def handle_startendtag(self, tag, attrs):
+        self.at.children.append(Node(tag, attrs, self.at))
+
+    def handle_endtag(self, tag):
+        n = self.at
+        while n is not None and n.tag != tag:
+            n = n.parent
+        if n is not None and n.parent is not None:
+            self.at = n.parent
+
+    def handle_data(self, data):
+        self.at.children.append(data)
+
+
+def rendered_dom(torvenia, page):
+    out, took = browse(torvenia, page, "--dump-dom")
+    text = out.decode("utf-8")
+    assert "<svg" in text, text[:2000]
+    return Tree(text).root, took
+
+
+# ---- the PNG the browser writes
+def png_pixels(path):
+    """Width, height and rows of RGB(A) bytes of an 8-bit, non-interlaced PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, head = 8, [], None
+    while pos < len(data):
+        n, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8 : pos + 8 + n]
+        if kind == b"IHDR":
+            head = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat.append(body)
+        pos += 12 + n
+    w, hgt, depth, colour, _, _, interlace = head
+    assert depth == 8 and colour in (2, 6) and interlace == 0, head
+    bpp = 3 if colour == 2 else 4
+    raw = zlib.decompress(b"".join(idat))
+    stride = w * bpp
+    prev, rows = bytearray(stride), []
+    for y in range(hgt):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
+        if kind == 1:
+            for i in range(bpp, stride):
+                line[i] = (line[i] + line[i - bpp]) & 255
+        elif kind == 2:
+            for i in range(stride):
+                line[i] = (line[i] + prev[i]) & 255
+        elif kind == 3:
+            for i in range(stride):
+                line[i] = (line[i] + ((line[i - bpp] if i >= bpp else 0) + prev[i]) // 2) & 255
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - bpp] if i >= bpp else 0
+                b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        elif kind != 0:
+            raise AssertionError(f"row {y}: filter {kind}")
+        rows.append(bytes(line))
+        prev = line
+    return w, hgt, bpp, rows
+
+
+def colour_count(rows, bpp, rgb):
+    want = bytes(rgb)
+    return sum(sum(1 for x in range(0, len(r), bpp) if r[x : x + 3] == want) for r in rows)
+
+
+# ---- what the books imply, from their bytes
+def in_use(m):
+    return max(1, min(240, m.ncompras))
+
+
+def member_sums(data):
+    """Monthly sums and counts of the members' purchases, those left out, and
+    each buying member's total."""
+    months, counts, out, buyers = [0] * 12, [0] * 12, [0, 0], {}
+    for rec in libro.sound_records(data, libro.MEMBER):
+        m = libro.unpack_member(rec)
+        for day, month, amount in m.purchases[: in_use(m)]:
+            if (day, month, amount) == (0, 0, 0):
+                continue
+            if not 1 <= month <= 12:
+                out[0] += 1
+                out[1] += amount
+                continue
+            months[month - 1] += amount
+            counts[month - 1] += 1
+            buyers[m.number] = buyers.get(m.number, 0) + amount
+    return months, counts, out, buyers
+
+
+def expense_sums(data):
+    months, suppliers, out = [0] * 12, {}, [0, 0]
+    for rec in libro.sound_records(data, libro.EXPENSE):
+        e = libro.unpack_expense(rec)
+        total = e.price * e.quantity
+        if not 1 <= e.month <= 12:
+            out[0] += 1
+            out[1] += total
+            continue
+        months[e.month - 1] += total
+        lines, amount = suppliers.get(e.supplier, (0, 0))
+        suppliers[e.supplier] = (lines + 1, amount + total)
+    return months, suppliers, out
+
+
+def bars(section, cls):
+    return [(int(r.attrs["data-mes"]), int(r.attrs["data-valor"]), r.one("title").text())
+            for r in section.all("rect", cls)]  # fmt: skip
+
+
+def rows(table):
+    return [[c.text() for c in tr.children if not isinstance(c, str)]
+            for tr in table.one("tbody").child("tr")]  # fmt: skip
+
+
+def check_month_chart(figure, cls, months):
+    """A figure's chart: twelve bars of the months' sums, each with its
+    title and its value written on it."""
+    svg = figure.one("svg")
+    assert svg.child("title"), "the chart has no title"
+    got = bars(svg, cls)
+    assert got == [(i + 1, v, f"{MONTHS[i]}: {points(v)}") for i, v in enumerate(months)], got
+    written = [t.text() for t in svg.all("text", "valor")]
+    assert written == [points(v) for v in months], written
+
+
+def check_page(dom, members, expenses):
+    months, counts, out, buyers = member_sums(members)
+    socios = dom.one("section", id="socios")
+    check_month_chart(socios.one("figure"), "compras", months)
+    assert rows(socios.one("table", id="tabla-compras")) == [
+        [MONTHS[i], points(counts[i]), points(months[i])] for i in range(12)]
+    if out[0]:
+        note = socios.one("p", "nota").text()
+        assert f"{points(out[0])} compra" in note and f"(importe {points(out[1])})" in note, note
+    top = sorted(buyers.items(), key=lambda kv: (-kv[1], kv[0]))[:10]
+    got = [(r[1], r[4]) for r in rows(socios.one("table", id="tabla-mejores"))]
+    assert got == [(points(n), points(t)) for n, t in top], (got, top)
+
+    e_months, suppliers, e_out = expense_sums(expenses)
+    gastos = dom.one("section", id="gastos")
+    check_month_chart(gastos.all("figure")[0], "gastos", e_months)
+    ranked = sorted(suppliers.items(), key=lambda kv: (-kv[1][1], kv[0]))
+    got = [(int(r.attrs["data-proveedor"]), int(r.attrs["data-valor"]))
+           for r in gastos.all("figure")[1].all("rect", "barra")]  # fmt: skip
+    assert got == [(n, t) for n, (_, t) in ranked], got
+    assert rows(gastos.one("table", id="tabla-proveedores")) == [
+        [f"{n:03d}", points(k), points(t)] for n, (k, t) in ranked]
+    if e_out[0]:
+        assert f"(importe {points(e_out[1])})" in gastos.one("p", "nota").text()
+
+    balance = dom.one("section", id="balance")
+    assert [v for _, v, _ in bars(balance, "compras")] == months
+    assert [v for _, v, _ in bars(balance, "gastos")] == e_months
+    assert rows(balance.one("table", id="tabla-balance")) == [
+        [MONTHS[i], points(months[i]), points(e_months[i]), points(months[i] - e_months[i])]
+        for i in range(12)]  # fmt: skip
+
+
+# ---- small books
+def small_books(d):
+    """Year 95: a month with a negative amount, a member with 240 purchases,
+    purchases of month 0 and 13 and a blank one, a name that is markup."""
+    members = [
+        libro.pack_member(1, "Ana", "Abad", purchases=[(2, 3, 1000), (9, 3, -300), (1, 7, 40)]),
+        libro.pack_member(2, "Luis", "Sanz",
+                          purchases=[(1 + i % 28, 1 + i % 12, 10 * (i + 1)) for i in range(240)]),
+        libro.pack_member(3, "Eva", "Gil", purchases=[(3, 0, 500), (0, 0, 0), (1, 13, 70),
+                                                      (31, 12, 10)]),
+        libro.pack_member(4, "<b>Pepe</b>", "&Co", purchases=[(5, 5, -80)]),
+    ]  # fmt: skip
+    expenses = [
+        libro.pack_expense(95, 5, 3, "Harina", 4, 1250, 2),
+        libro.pack_expense(95, 6, 3, "Sal", 9, 300, 1),
+        libro.pack_expense(95, 7, 5, "Devuelto", 9, 500, -2),
+        libro.pack_expense(95, 0, 0, "Sin fecha", 16, 7, 3),
+        libro.pack_expense(95, 1, 11, "Pan", 16, 85, 40),
+    ]
+    articles = [libro.pack_article("Vino tinto", 480, "Bodega", 430),
+                libro.pack_article("Sal 1 kg", 45, "Almacén A", 35),
+                libro.pack_article("Cava", 560, "Bodega", 490)]  # fmt: skip
+    books = {"Socios.095": libro.book(libro.MEMBER, members),
+             "GastosI.095": libro.book(libro.EXPENSE, expenses),
+             "Articulo.dbf": libro.book(libro.ARTICLE, articles)}  # fmt: skip
+    for name, data in books.items():
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(data)
+    return books
+
+
+def informe(torvenia, folder, year, page):
+    r = subprocess.run([tool(torvenia, "bdatos"), "informe", folder, "--year", year, "-o", page],
+                       capture_output=True, timeout=h.DEADLINE)  # fmt: skip
+    assert r.returncode == 0 and r.stdout == b"" and r.stderr == b"", r
+
+
+def small_books_render_with_the_bars_and_numbers_they_imply(torvenia):
+    with tempfile.TemporaryDirectory() as d:
+        books = small_books(d)
+        page = os.path.join(d, "informe.html")
+        informe(torvenia, d, "95", page)
+        dom, took = rendered_dom(torvenia, page)
+        print(f"      the browser dumped the DOM in {took:.1f} s")
+    check_page(dom, books["Socios.095"], books["GastosI.095"])
+    # The figures worked out by hand, not only by the same rules.
+    socios = dom.one("section", id="socios")
+    march, may = (socios.one("rect", "compras", data_mes=m) for m in ("3", "5"))
+    assert march.attrs["data-valor"] == str(700 + 10 * sum(i + 1 for i in range(2, 240, 12)))
+    assert may.attrs["data-valor"] == str(-80 + 10 * sum(i + 1 for i in range(4, 240, 12)))
+    assert "2 compras tienen un mes que no es del 1 al 12 (importe 570)" in socios.text()
+    best = rows(socios.one("table", id="tabla-mejores"))[0]
+    assert best == ["1", "2", "Luis Sanz", "240", points(10 * 240 * 241 // 2)], best
+    assert ["4", "4", "<b>Pepe</b> &Co", "1", "-80"] in rows(socios.one("table", id="tabla-mejores"))
+    gastos = dom.one("section", id="gastos")
+    assert gastos.one("rect", "gastos", data_mes="5").attrs["data-valor"] == "-1000"
+    assert "1 línea tiene un mes que no es del 1 al 12 (importe 21)" in gastos.text()
+    precios = dom.one("section", id="precios")
+    assert [n.text() for n in precios.all("h3")] == ["Almacén A", "Bodega"]
+    assert [r[0] for r in rows(precios.all("table")[1])] == ["Vino tinto", "Cava"]
+
+
+def demo_books_render_and_their_screenshot_shows_the_charts(torvenia):
+    out_dir = os.path.join(build_dir(torvenia), "informe-e2e")
+    shutil.rmtree(out_dir, ignore_errors=True)
+    folder = os.path.join(out_dir, "demo")
+    r = subprocess.run([tool(torvenia, "torvenia-demo"), folder, "2026"], capture_output=True,
+                       timeout=h.DEADLINE)  # fmt: skip
+    assert r.returncode == 0, r
+    page = os.path.join(out_dir, "informe.html")
+    informe(torvenia, folder, "26", page)
+    dom, took = rendered_dom(torvenia, page)
+    print(f"      the browser dumped the DOM in {took:.1f} s")
+    with open(os.path.join(folder, "Socios.026"), "rb") as f:
+        members = f.read()
+    with open(os.path.join(folder, "GastosI.026"), "rb") as f:
+        expenses = f.read()
+    check_page(dom, members, expenses)
+
+    shot = os.path.join(out_dir, "informe.png")
+    _, took = browse(torvenia, page, "--window-size=900,2400", f"--screenshot={shot}")
+    print(f"      the browser wrote the screenshot in {took:.1f} s")
+    w, hgt, bpp, pixels = png_pixels(shot)
+    assert (w, hgt) == (900, 2400), (w, hgt)
+    # The members' and the expenses' month charts are bars of some area each.
+    blue, red = colour_count(pixels, bpp, BLUE), colour_count(pixels, bpp, RED)
+    assert blue > 20000 and red > 20000, (blue, red)
+
+
+if __name__ == "__main__":
+    h.main([small_books_render_with_the_bars_and_numbers_they_imply,
+            demo_books_render_and_their_screenshot_shows_the_charts])  # fmt: skip

@@ -1,0 +1,209 @@
+// bdatos informe: the year's books of a folder as one HTML page (the sums
+// in informe_sumas, the page in informe_html). The books are only read, as
+// bdatos export reads them, so it can run while the program has one open; a
+// damaged book stops it with what bdatos check says of it. The page goes to
+// the standard output, or with -o into a temporary file beside FILE that
+// takes FILE's name once whole.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bdatos_comandos.h"
+#include "informe_html.h"
+#include "informe_sumas.h"
+#include "lector.h"
+#include "libros.h"
+#include "nombres.h"
+
+namespace bdatos_cmd {
+
+using libro::Fichero;
+using libro::Libro;
+
+namespace {
+
+// The base name of a path.
+std::string Base(const std::string& ruta) {
+  const auto barra = ruta.rfind('/');
+  return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
+}
+
+// Reads the book `nombre` of the folder, if it is there, handing each
+// record's bytes to `registro`: kBien when it is missing (l->hay false) or
+// read whole; else, told, kUso when it cannot be read, kDanado when it is
+// damaged or holds another book.
+int LeeLibro(const std::string& carpeta, const std::string& nombre, Libro esperado,
+             informe::Libro* l, const std::function<void(const char*)>& registro) {
+  const std::string ruta = carpeta == "."           ? nombre
+                           : carpeta.ends_with('/') ? carpeta + nombre
+                                                    : carpeta + "/" + nombre;
+  l->fichero = nombre;
+  l->hay = pc::file_exists(ruta);
+  if (!l->hay) return kBien;
+  Fichero f;
+  libro::Examen x;
+  if (!ExaminaFichero(ruta, &f, &x)) return kUso;
+  if (!x.fallos.empty()) {
+    std::fputs(Danado(f, x).c_str(), stderr);
+    return kDanado;
+  }
+  if (libro::QueLibro(f.cab.SizeReg) != esperado) {
+    Queja(f.nombre + ": record size " + std::to_string(f.cab.SizeReg) + " is not the " +
+          libro::NombreLibro(esperado) + "'s");
+    return kDanado;
+  }
+  l->fichero = Base(f.nombre);
+  std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
+  for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
+    if (!libro::LeeRegistro(f, k, buf.data())) {
+      Queja(f.nombre + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
+      return kUso;
+    }
+    registro(buf.data());
+  }
+  if (!CierraLectura(&f, ruta) || !BuscaDiario(f.nombre, &l->diario)) return kUso;
+  return kBien;
+}
+
+template <class R, class Suma>
+std::function<void(const char*)> Sumando(Suma* s) {
+  return [s](const char* bytes) {
+    R r;
+    std::memcpy(&r, bytes, sizeof r);
+    informe::Anade(s, r);
+  };
+}
+
+// A temporary file beside `destino` that is removed unless Acaba gave it
+// that name.
+struct Temporal {
+  std::string nombre;
+  int fd = -1;
+  bool hecho = false;
+  ~Temporal() {
+    if (fd >= 0) ::close(fd);
+    if (!nombre.empty() && !hecho) ::unlink(nombre.c_str());
+  }
+};
+
+// The page whole into `destino`; false, told, when it cannot be written.
+bool EscribeFichero(const std::string& destino, const std::string& pagina) {
+  Temporal t;
+  std::string plantilla = destino + ".XXXXXX";
+  t.fd = ::mkstemp(plantilla.data());
+  if (t.fd < 0) {
+    Queja(destino + ": cannot create a temporary file beside it: " + std::strerror(errno));
+    return false;
+  }
+  t.nombre = plantilla;
+  // The mode a new file gets, as mkstemp's is 0600.
+  const mode_t mascara = ::umask(0);
+  ::umask(mascara);
+  size_t hecho = 0;
+  while (hecho < pagina.size()) {
+    const ssize_t n = ::write(t.fd, pagina.data() + hecho, pagina.size() - hecho);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      Queja(t.nombre + ": cannot write: " + std::strerror(n < 0 ? errno : EIO));
+      return false;
+    }
+    hecho += static_cast<size_t>(n);
+  }
+  if (::fchmod(t.fd, 0666 & ~mascara) != 0 || ::fsync(t.fd) != 0) {
+    Queja(t.nombre + ": " + std::strerror(errno));
+    return false;
+  }
+  const int fd = t.fd;
+  t.fd = -1;
+  if (::close(fd) != 0) {
+    Queja(t.nombre + ": cannot close: " + std::strerror(errno));
+    return false;
+  }
+  if (::rename(t.nombre.c_str(), destino.c_str()) != 0) {
+    Queja(destino + ": cannot rename " + t.nombre + " to it: " + std::strerror(errno));
+    return false;
+  }
+  t.hecho = true;
+  return true;
+}
+
+// The two digits of --year; false when `v` is not 0 to 99.
+bool LeeAno(const std::string& v, int* aa) {
+  if (v.empty() || v.size() > 2) return false;
+  *aa = 0;
+  for (char c : v) {
+    if (c < '0' || c > '9') return false;
+    *aa = *aa * 10 + (c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
+int Informe(const std::string& carpeta, const Opciones& opciones) {
+  std::tm hoy{};
+  if (!Hoy(&hoy)) return kUso;
+  const int ahora = (hoy.tm_year + 1900) % 100;
+  int aa = ahora;
+  if (const auto o = opciones.find("--year"); o != opciones.end() && !LeeAno(o->second, &aa))
+    return UsoMal("--year takes the working year's two digits, 0 to 99, not " + o->second);
+  const auto o = opciones.find("-o");
+  if (o != opciones.end() && o->second.empty()) return UsoMal("-o needs a file name");
+
+  struct stat st;
+  if (::stat(carpeta.c_str(), &st) != 0) {
+    Queja(carpeta + ": " + std::strerror(errno));
+    return kUso;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    Queja(carpeta + ": not a folder");
+    return kUso;
+  }
+
+  informe::Informe datos;
+  datos.ano = AnoCompleto(aa, ahora);
+  datos.carpeta = carpeta;
+  char fecha[48], socios[32], gastos[32];
+  std::snprintf(fecha, sizeof fecha, "%02d-%02d-%04d", hoy.tm_mday, hoy.tm_mon + 1,
+                hoy.tm_year + 1900);
+  std::snprintf(socios, sizeof socios, "Socios.%03d", aa);
+  std::snprintf(gastos, sizeof gastos, "GastosI.%03d", aa);
+  datos.fecha = fecha;
+  datos.gastos.aa = aa;
+
+  if (const int r = LeeLibro(carpeta, socios, Libro::kSocios, &datos.libro_socios,
+                             Sumando<INFO_SOCIOS>(&datos.compras));
+      r != kBien)
+    return r;
+  if (const int r = LeeLibro(carpeta, gastos, Libro::kGastos, &datos.libro_gastos,
+                             Sumando<INFO_PRECIOS>(&datos.gastos));
+      r != kBien)
+    return r;
+  if (const int r = LeeLibro(carpeta, "Articulo.dbf", Libro::kPrecios, &datos.libro_precios,
+                             Sumando<INFO_ARTICULOS>(&datos.precios));
+      r != kBien)
+    return r;
+  if (!datos.libro_socios.hay && !datos.libro_gastos.hay && !datos.libro_precios.hay) {
+    Queja(carpeta + ": none of the year's books is there (" + socios + ", " + gastos +
+          ", Articulo.dbf)");
+    return kUso;
+  }
+  informe::Cierra(&datos.compras);
+  informe::Cierra(&datos.gastos);
+  informe::Cierra(&datos.precios);
+
+  const std::string pagina = informe::Pagina(datos);
+  if (o != opciones.end()) return EscribeFichero(o->second, pagina) ? kBien : kUso;
+  if (std::fwrite(pagina.data(), 1, pagina.size(), stdout) != pagina.size()) return Salida(kUso);
+  return Salida(kBien);
+}
+
+}  // namespace bdatos_cmd

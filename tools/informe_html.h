@@ -1,0 +1,38 @@
+// The page of bdatos informe: one self-contained HTML document in Spanish
+// (inline CSS and SVG, no script, nothing fetched) with the year's figures,
+// each chart followed by a table of the same numbers; laid out to print on
+// A4, a section a page.
+#pragma once
+
+#include <string>
+
+#include "informe_sumas.h"
+
+namespace informe {
+
+// One of the three books, as the page tells of it.
+struct Libro {
+  std::string fichero;  // its name, as found in the folder or as looked for
+  bool hay = false;     // the file is there (and was read)
+  bool diario = false;  // a journal stands beside it
+};
+
+struct Informe {
+  int ano = 0;          // the full year, 2026
+  std::string carpeta;  // the folder of the books, as given
+  std::string fecha;    // when the page was made, dd-mm-yyyy
+  Libro libro_socios, libro_gastos, libro_precios;
+  Compras compras;  // closed (Cierra)
+  Gastos gastos;
+  Precios precios;
+};
+
+// Text with &, <, >, " and ' written as HTML character references.
+std::string Escapa(const std::string& s);
+// A whole number with a point between groups of three digits, and a minus
+// sign when negative: -1.234.567.
+std::string Puntos(int64_t v);
+
+std::string Pagina(const Informe& i);
+
+}  // namespace informe
