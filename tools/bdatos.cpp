@@ -4,6 +4,7 @@
 // subcommand's entry (bdatos_comandos.h), whose status is the exit status.
 #include <cstddef>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,37 +17,48 @@
 namespace bdatos_cmd {
 namespace {
 
-// A subcommand: its name on the command line, the options it takes, its
-// usage line (after "bdatos "), its lines of --help, and its entry.
+// A subcommand: its name on the command line, the options it takes (those
+// in `con_valor` followed by a value), how many files it names, its usage
+// line (after "bdatos "), its lines of --help, and its entry.
 struct Orden {
   const char* nombre;
-  Opciones opciones;
+  std::set<std::string> opciones;
+  std::set<std::string> con_valor;
+  size_t ficheros;
   const char* uso;
   const char* ayuda;
-  int (*entrada)(const std::string& fichero, const Opciones& opciones);
+  int (*entrada)(const Ficheros& ficheros, const Opciones& opciones);
 };
 
 // One row for each subcommand, in the order of the usage and of --help.
 const Orden kOrdenes[] = {
     {"info",
      {},
+     {},
+     1,
      "info FILE",
      "  info FILE      the header: version, record size, live and total slots,\n"
      "                 and which book the file holds\n",
      Info},
     {"check",
      {},
+     {},
+     1,
      "check FILE",
      "  check FILE     every rule of the format; says what is wrong. Never writes.\n",
      Check},
     {"export",
      {"--compras"},
+     {},
+     1,
      "export [--compras] FILE",
      "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
      "                 in the book's order; --compras: one row per member purchase\n",
      Export},
     {"compact",
      {},
+     {},
+     1,
      "compact FILE",
      "  compact FILE   drops the free slots that deletions left; refuses a damaged\n"
      "                 file and a file another program has open\n",
@@ -109,13 +121,17 @@ int main(int argc, char** argv) {
   const std::string orden = args[0];
   const Orden* fila = BuscaOrden(orden);
   Opciones dadas;
-  std::vector<std::string> ficheros;
+  Ficheros ficheros;
   bool opciones = true;
   for (size_t i = 1; i < args.size(); ++i) {
     if (opciones && args[i] == "--") {
       opciones = false;
+    } else if (opciones && fila && fila->con_valor.contains(args[i])) {
+      if (i + 1 == args.size()) return UsoMal("option " + args[i] + " needs a file");
+      dadas[args[i]] = args[i + 1];
+      ++i;
     } else if (opciones && fila && fila->opciones.contains(args[i])) {
-      dadas.insert(args[i]);
+      dadas[args[i]] = "";
     } else if (opciones && args[i].size() > 1 && args[i][0] == '-') {
       return UsoMal("unknown option " + args[i]);
     } else {
@@ -123,7 +139,10 @@ int main(int argc, char** argv) {
     }
   }
   if (!fila) return UsoMal("unknown command " + orden);
-  if (ficheros.size() != 1) return UsoMal(orden + " takes one file");
-
-  return fila->entrada(ficheros[0], dadas);
+  if (ficheros.size() != fila->ficheros) {
+    return UsoMal(orden + (fila->ficheros == 1
+                               ? " takes one file"
+                               : " takes " + std::to_string(fila->ficheros) + " files"));
+  }
+  return fila->entrada(ficheros, dadas);
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -52,24 +51,6 @@ class Csv {
   std::string fila_;
   int campos_ = 0;
 };
-
-// The current year's last two digits; false, told, when the clock cannot
-// be read.
-bool AnoActual(int* ahora) {
-  const std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  if (t == static_cast<std::time_t>(-1) || !localtime_r(&t, &tm)) {
-    Queja(std::string("cannot read the clock: ") + std::strerror(errno));
-    return false;
-  }
-  *ahora = (tm.tm_year + 1900) % 100;
-  return true;
-}
-
-// The full year of a file's two-digit year: up to ten years after the
-// current one (`ahora`) it is this century, older it is the last one. In
-// 2026: 00..36 are 2000..2036, 37..99 are 1937..1999.
-int AnoCompleto(int aa, int ahora) { return aa <= ahora + 10 ? 2000 + aa : 1900 + aa; }
 
 bool DiaMesValidos(int dia, int mes) { return dia >= 1 && dia <= 31 && mes >= 1 && mes <= 12; }
 
@@ -175,7 +156,8 @@ bool Filas(Csv& csv, Libro libro, bool compras, const char* registro, int ahora)
 
 }  // namespace
 
-int Export(const std::string& fichero, const Opciones& opciones) {
+int Export(const Ficheros& ficheros, const Opciones& opciones) {
+  const std::string& fichero = ficheros[0];
   const bool compras = opciones.contains("--compras");
   Fichero f;
   Libro libro = Libro::kDesconocido;
