@@ -179,7 +179,7 @@ TEST_F(Herramienta, WrongArgumentsGiveTheUsageAndStatus2) {
 TEST_F(Herramienta, HelpAndVersionPrintOnStandardOutput) {
   Salida s = Bdatos({"--help"});
   EXPECT_EQ(s.status, 0);
-  EXPECT_NE(s.out.find("bdatos export [--compras] FILE"), std::string::npos);
+  EXPECT_NE(s.out.find("bdatos export [--compras] [--raw] FILE"), std::string::npos);
   EXPECT_EQ(s.err, "");
   s = Bdatos({"--version"});
   EXPECT_EQ(s.status, 0);
@@ -369,6 +369,57 @@ TEST_F(Herramienta, ExportOfThePriceListFollowsTheIndexInUtf8Csv) {
   EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(s.out, kListaCsv);
   EXPECT_EQ(s.err, "");
+}
+
+// Each text cell that a spreadsheet would take for a formula, or that
+// begins with the ' that marks a text, and how export writes it: after a '
+// unless --raw. Numbers are never touched.
+TEST_F(Herramienta, ExportWritesTextsThatLookLikeFormulasAfterAQuoteUnlessRaw) {
+  struct Caso {
+    const char* articulo;  // code page 437
+    const char* guardado;  // the row export writes
+    const char* crudo;     // with --raw
+  };
+  const Caso casos[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\",-5,'-E,0",
+       "\"=HYPERLINK(\"\"x\"\")\",-5,-E,0"},
+      {"+34 600", "'+34 600,-5,'-E,0", "+34 600,-5,-E,0"},
+      {"-descuento", "'-descuento,-5,'-E,0", "-descuento,-5,-E,0"},
+      {"@SUMA", "'@SUMA,-5,'-E,0", "@SUMA,-5,-E,0"},
+      {"'citado", "''citado,-5,'-E,0", "'citado,-5,-E,0"},
+      {"Pan = 1 \x9B", "Pan = 1 ¢,-5,'-E,0",
+       "Pan = 1 ¢,-5,-E,0"},  // only the first character counts
+      {"", ",-5,'-E,0", ",-5,-E,0"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.articulo);
+    std::filesystem::remove("Articulo.dbf");
+    Libro<INFO_ARTICULOS>("Articulo.dbf", {Art(c.articulo, -5, "-E", 0)});
+    const std::string cabecera = "Articulo,Precio,Ubicacion,PrecioArt\r\n";
+    Salida s = Bdatos({"export", "Articulo.dbf"});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out, cabecera + c.guardado + "\r\n");
+    s = Bdatos({"export", "--raw", "Articulo.dbf"});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out, cabecera + c.crudo + "\r\n");
+  }
+}
+
+TEST_F(Herramienta, ExportGuardsTheTextsOfMembersAndExpensesButNotTheirNumbersOrDates) {
+  INFO_SOCIOS s = Socio(-3, "=1+1", "@x", 1);
+  Pon(s.Piso, "-1");
+  s.Num = -2;
+  s.CSocios[0] = {1, 2, -40};
+  Libro<INFO_SOCIOS>("Socios.095", {s});
+  EXPECT_EQ(Bdatos({"export", "Socios.095"}).out,
+            "NSocio,Nombre,Apellido,Direccion,Num,Piso,NCompras,Total\r\n"
+            "-3,'=1+1,'@x,Calle Mayor,-2,'-1,1,-40\r\n");
+  EXPECT_EQ(Bdatos({"export", "--compras", "Socios.095"}).out,
+            "NSocio,Fecha,Cantidad\r\n-3,01-02,-40\r\n");
+  Libro<INFO_PRECIOS>("GastosI.095", {Gasto(9, 2, 95, "+IVA", -4, -250, -3)});
+  EXPECT_EQ(Bdatos({"export", "GastosI.095"}).out,
+            "Fecha,Articulo,Proveedor,Precio,Cantidades,Total\r\n"
+            "1995-02-09,'+IVA,-4,-250,-3,750\r\n");
 }
 
 TEST_F(Herramienta, ExportReadsTextsThatFillTheirFieldWithoutNul) {

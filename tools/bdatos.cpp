@@ -48,12 +48,14 @@ const Orden kOrdenes[] = {
      "  check FILE     every rule of the format; says what is wrong. Never writes.\n",
      Check},
     {"export",
-     {"--compras"},
+     {"--compras", "--raw"},
      {},
      1,
-     "export [--compras] FILE",
+     "export [--compras] [--raw] FILE",
      "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
-     "                 in the book's order; --compras: one row per member purchase\n",
+     "                 in the book's order; --compras: one row per member purchase;\n"
+     "                 a text that a spreadsheet would take for a formula is written\n"
+     "                 after a ', unless --raw\n",
      Export},
     {"compact",
      {},

@@ -34,7 +34,7 @@ using Ficheros = std::vector<std::string>;
 // exit status.
 int Info(const Ficheros& ficheros, const Opciones& opciones);
 int Check(const Ficheros& ficheros, const Opciones& opciones);
-int Export(const Ficheros& ficheros, const Opciones& opciones);  // --compras
+int Export(const Ficheros& ficheros, const Opciones& opciones);  // --compras, --raw
 int Compact(const Ficheros& ficheros, const Opciones& opciones);
 
 // Wrong arguments: the message and the usage on stderr; kUso.
