@@ -1,7 +1,5 @@
 // The bdatos command, run as the built binary against small books in a
 // fresh folder: info, check, export and compact, with their exit statuses.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,63 +12,15 @@
 #include <vector>
 
 #include "bdatos.h"
+#include "herramienta.h"
 #include "lector.h"
 #include "libros.h"
 #include "support.h"
-
-extern char** environ;
 
 using namespace testing_support;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-struct Salida {
-  int status = -1;
-  std::string out, err;
-};
-
-// The built command: tools/bdatos beside this test's folder, or $BDATOS_BIN.
-std::string Binario() {
-  if (const char* b = std::getenv("BDATOS_BIN")) return b;
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" /
-          "bdatos")
-      .string();
-}
-
-std::string Contenido(const std::string& path) {
-  Bytes b = ReadFile(path);
-  return std::string(b.begin(), b.end());
-}
-
-Salida Bdatos(const std::vector<std::string>& args) {
-  std::vector<std::string> todos{Binario()};
-  todos.insert(todos.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : todos) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, ".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, ".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  Salida s;
-  const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (r != 0) {
-    ADD_FAILURE() << "cannot run " << argv[0] << ": " << std::strerror(r);
-    return s;
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  s.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  s.out = Contenido(".out");
-  s.err = Contenido(".err");
-  std::remove(".out");
-  std::remove(".err");
-  return s;
-}
 
 template <size_t N>
 void Pon(char (&campo)[N], const char* cp437) {
