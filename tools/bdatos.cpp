@@ -1,5 +1,5 @@
-// bdatos: looks into, checks, exports and compacts the record files of the
-// program's books. This file reads the command line: the table of
+// bdatos: looks into, checks, exports, compacts and imports the record files
+// of the program's books. This file reads the command line: the table of
 // subcommands, the usage and --help drawn from it, and the dispatch to the
 // subcommand's entry (bdatos_comandos.h), whose status is the exit status.
 #include <cstddef>
@@ -65,6 +65,17 @@ const Orden kOrdenes[] = {
      "  compact FILE   drops the free slots that deletions left; refuses a damaged\n"
      "                 file and a file another program has open\n",
      Compact},
+    {"import",
+     {"--replace", "--append", "--compras"},
+     {"--compras"},
+     2,
+     "import [--replace | --append] [--compras PURCHASES.csv] BOOK FILE.csv",
+     "  import BOOK FILE.csv\n"
+     "                 the rows of a CSV file as export writes it into the book, all\n"
+     "                 or nothing: a new book is created; an existing one is replaced\n"
+     "                 with --replace or has the rows added at its end with --append;\n"
+     "                 --compras: the members' purchases, as export --compras writes\n",
+     Import},
 };
 
 const char kAyudaAntes[] =

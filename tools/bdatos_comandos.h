@@ -36,6 +36,8 @@ int Info(const Ficheros& ficheros, const Opciones& opciones);
 int Check(const Ficheros& ficheros, const Opciones& opciones);
 int Export(const Ficheros& ficheros, const Opciones& opciones);  // --compras, --raw
 int Compact(const Ficheros& ficheros, const Opciones& opciones);
+// BOOK FILE.csv; --replace, --append, --compras PURCHASES.csv
+int Import(const Ficheros& ficheros, const Opciones& opciones);
 
 // Wrong arguments: the message and the usage on stderr; kUso.
 int UsoMal(const std::string& s);
