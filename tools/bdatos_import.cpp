@@ -97,7 +97,7 @@ class LectorCsv {
   // The next record into r, the faults in its quotes told by the name of
   // their column in `nombres` (by number without it); false at the end.
   bool Siguiente(Registro* r, const std::vector<std::string>* nombres) {
-    while (i_ < t_.size() && (t_[i_] == '\n' || t_.compare(i_, 2, "\r\n") == 0)) {
+    while (i_ < t_.size() && Fin(i_)) {
       i_ += t_[i_] == '\n' ? 1 : 2;
       ++linea_;
     }
@@ -143,7 +143,9 @@ class LectorCsv {
         }
       } else {
         const size_t desde = i_;
-        while (i_ < t_.size() && t_[i_] != ',' && !Fin(i_)) ++i_;
+        for (i_ = std::min(t_.find_first_of(",\r\n", i_), t_.size());
+             i_ < t_.size() && t_[i_] == '\r' && !Fin(i_);)
+          i_ = std::min(t_.find_first_of(",\r\n", i_ + 1), t_.size());
         c.assign(t_, desde, i_ - desde);
         if (c.find('"') != std::string::npos)
           falta("a quote inside a field that does not start with one");
@@ -161,7 +163,9 @@ class LectorCsv {
   }
 
  private:
-  bool Fin(size_t i) const { return t_[i] == '\n' || t_.compare(i, 2, "\r\n") == 0; }
+  bool Fin(size_t i) const {
+    return t_[i] == '\n' || (t_[i] == '\r' && i + 1 < t_.size() && t_[i + 1] == '\n');
+  }
 
   const std::string& fichero_;
   const std::string& t_;
@@ -510,6 +514,11 @@ struct Anos {
   int ahora;
 };
 
+// About how many records the CSV file `texto` holds: its lines.
+size_t Lineas(const std::string& texto) {
+  return static_cast<size_t>(std::count(texto.begin(), texto.end(), '\n')) + 1;
+}
+
 // Each record of the CSV file `texto` whose header holds the book's columns
 // `cols`, handed to `fila`; the faults go to `faltas`.
 template <class F>
@@ -529,6 +538,7 @@ std::vector<INFO_ARTICULOS> LeePrecios(const std::string& fichero, const std::st
   enum { kArticulo, kPrecio, kUbicacion, kPrecioArt };
   Columnas cols(kColumnasPrecios, NombreLibro(Libro::kPrecios));
   std::vector<INFO_ARTICULOS> v;
+  v.reserve(Lineas(texto));
   Filas(fichero, texto, cols, faltas, [&](Fila& f) {
     INFO_ARTICULOS a{};
     f.Texto(kArticulo, a.Articulo);
@@ -545,6 +555,7 @@ std::vector<INFO_PRECIOS> LeeGastos(const std::string& fichero, const std::strin
   enum { kFecha, kArticulo, kProveedor, kPrecio, kCantidades, kTotal };
   Columnas cols(kColumnasGastos, NombreLibro(Libro::kGastos));
   std::vector<INFO_PRECIOS> v;
+  v.reserve(Lineas(texto));
   Filas(fichero, texto, cols, faltas, [&](Fila& f) {
     INFO_PRECIOS g{};
     f.FechaGasto(kFecha, anos.aa >= 0 ? anos.aa : anos.ahora, anos.ahora, &g.Fecha);
@@ -590,8 +601,10 @@ class LeeSocios {
     enum { kNSocio, kNombre, kApellido, kDireccion, kNum, kPiso, kNCompras, kTotal };
     fichero_ = fichero;
     Columnas cols(kColumnasSocios, NombreLibro(Libro::kSocios));
+    socios_.reserve(Lineas(texto));
+    leidos_.reserve(Lineas(texto));
     Filas(fichero, texto, cols, faltas_, [&](Fila& f) {
-      INFO_SOCIOS s{};
+      INFO_SOCIOS& s = socios_.emplace_back();
       s.NSocio = f.Numero<int32_t>(kNSocio);
       f.Texto(kNombre, s.Nombre);
       f.Texto(kApellido, s.Apellido);
@@ -602,8 +615,7 @@ class LeeSocios {
       if (f.Hay(kNCompras) && !f.Numero(kNCompras, 1, 240, &d.ncompras)) d.ncompras = -1;
       d.con_total = f.Hay(kTotal) && f.Numero(kTotal, -kGrande, kGrande, &d.total);
       con_ncompras_ = f.Hay(kNCompras);
-      numeros_[s.NSocio].socios.push_back(socios_.size());
-      socios_.push_back(s);
+      numeros_[s.NSocio].socios.push_back(leidos_.size());
       leidos_.push_back(d);
     });
   }
@@ -779,6 +791,13 @@ class Temporal {
     if (!b.empty() && !bdatos_io::write_at(fd_.get(), b.data(), b.size(), off))
       return Mal("cannot write");
     if (!bdatos_io::sync(fd_.get())) return Mal("cannot sync");
+    struct stat st;
+    if (::fstat(fd_.get(), &st) != 0) return Mal("cannot stat");
+    if (st.st_size != libro::PosSlot(tamano, n)) {
+      Queja(ruta_ + ": " + std::to_string(st.st_size) + " bytes written of " +
+            std::to_string(libro::PosSlot(tamano, n)));
+      return false;
+    }
     return true;
   }
 
@@ -836,19 +855,6 @@ class Temporal {
   bool colocado_ = false;
 };
 
-// Whether the file at `ruta` is a sound book of n records of `tamano`
-// bytes, as check reads it; told when not.
-bool Comprueba(const std::string& ruta, int32_t tamano, int64_t n) {
-  libro::Fichero f;
-  libro::Examen x;
-  if (!ExaminaFichero(ruta, &f, &x)) return false;
-  if (!CierraLectura(&f, ruta)) return false;
-  if (x.fallos.empty() && f.cab.SizeReg == tamano && f.cab.NRegistros == n) return true;
-  Queja(ruta + ": the book written is not sound" +
-        (x.fallos.empty() ? "" : ": " + x.fallos[0].texto));
-  return false;
-}
-
 // Everything one import works with.
 struct Importacion {
   std::string libro;  // the book's name, as found on disk when it exists
@@ -869,7 +875,6 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
   BDatos b;
   if (im.existe) {
     if (b.AbrirReg(im.libro.c_str(), im.tamano) != 0) return PorQueNoAbre(im.libro, b);
-    // Checked again under the lock: the file may have changed in between.
     if (const int r = Sano(im.libro); r != kBien) {
       const int s = CierraLibro(b, im.libro, r);
       if (r == kDanado) Queja("nothing imported");
@@ -902,7 +907,7 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
     if (!t.Abre() ||
         !t.Escribe(suyo, im.tamano,
                    {{viejos.data(), viejos.size()}, {nuevos.data(), nuevos.size()}}) ||
-        !Comprueba(t.ruta(), im.tamano, n) || !t.Coloca(im.libro, im.existe))
+        !t.Coloca(im.libro, im.existe))
       return CierraLibro(b, im.libro, kUso);
   }
   if (const int r = CierraLibro(b, im.libro, kBien); r != kBien) return r;
@@ -939,13 +944,17 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
   if (im.existe && !reemplaza && !anade)
     return UsoMal(im.libro + " exists: --replace replaces it, --append adds the rows at its end");
   if (im.existe) {
+    // The book by its record size, as export tells it; it is checked whole
+    // under its lock, once the rows are.
     libro::Fichero f;
-    if (const int r = AbreLibroSano(im.libro, &f, &im.cual); r != kBien) {
-      if (r == kDanado) Queja("nothing imported");
-      return r;
-    }
+    if (!AbreFichero(im.libro, &f) || !CierraLectura(&f, im.libro)) return kUso;
     im.tamano = f.cab.SizeReg;
-    if (!CierraLectura(&f, im.libro)) return kUso;
+    im.cual = f.cabecera ? libro::QueLibro(im.tamano) : Libro::kDesconocido;
+    if (im.cual == Libro::kDesconocido) {
+      Queja(im.libro + ": holds none of the books; bdatos info " + im.libro +
+            " tells what it is; nothing imported");
+      return kDanado;
+    }
   } else {
     im.cual = LibroDelNombre(im.libro);
     if (im.cual == Libro::kDesconocido)
