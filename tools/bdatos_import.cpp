@@ -61,16 +61,17 @@ class Faltas {
   int64_t total_ = 0;
 };
 
-// A cell's text in a message: at most 24 characters, control characters as ?.
+// A cell's text in a message, in quotes: its first 24 characters, control
+// characters as ?.
 std::string Muestra(std::string_view s) {
   std::string m = "\"";
-  size_t n = 0;
-  for (size_t i = 0; i < s.size() && n < 24; ++i) {
+  size_t i = 0;
+  for (size_t n = 0; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80 && n++ == 24) break;
     m += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-    if ((c & 0xC0) != 0x80) ++n;
   }
-  return m + (n == 24 && s.size() > m.size() - 1 ? "...\"" : "\"");
+  return m + (i < s.size() ? "...\"" : "\"");
 }
 
 // --------------------------------------------------------------- the CSV
@@ -187,6 +188,7 @@ bool LeeTexto(const std::string& fichero, std::string* t) {
     return false;
   }
   t->clear();
+  t->reserve(static_cast<size_t>(st.st_size));
   char b[1 << 16];
   for (;;) {
     const ssize_t n = ::read(fd.get(), b, sizeof b);
@@ -291,7 +293,7 @@ int DiasDelMes(int mes, int ano) {
   return mes == 2 && (ano < 0 || Bisiesto(ano)) ? 29 : kDias[mes - 1];
 }
 
-// Digits d1..d2 of s as a number; false when they are not all digits.
+// The number that the one to four digits of s write; false when s is not one.
 bool Cifras(std::string_view s, int* v) {
   if (s.empty() || s.size() > 4) return false;
   int x = 0;
