@@ -130,6 +130,9 @@ TEST_F(Herramienta, HelpAndVersionPrintOnStandardOutput) {
   Salida s = Bdatos({"--help"});
   EXPECT_EQ(s.status, 0);
   EXPECT_NE(s.out.find("bdatos export [--compras] [--raw] FILE"), std::string::npos);
+  EXPECT_NE(s.out.find("bdatos import [--replace | --append] [--compras PURCHASES.csv] BOOK "
+                       "FILE.csv"),
+            std::string::npos);
   EXPECT_EQ(s.err, "");
   s = Bdatos({"--version"});
   EXPECT_EQ(s.status, 0);
