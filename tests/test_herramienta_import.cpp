@@ -172,6 +172,22 @@ TEST_F(Importa, AnExistingBookIsReplacedOrAppendedToOnlyWhenAsked) {
   EXPECT_EQ(fs::file_size("Articulo.dbf"), uintmax_t(libro::PosSlot(sizeof(INFO_ARTICULOS), 2)));
 }
 
+TEST_F(Importa, MembersAppendedKeepTheRegisterAndTheirOwnPurchases) {
+  Escribe("s.csv", Csv({kCabSocios, "1,Ana,Gil,,0,,2,30"}));
+  Escribe("c.csv", Csv({kCabCompras, "1,01-01,10", "1,02-01,20"}));
+  ASSERT_EQ(Bdatos({"import", "--compras", "c.csv", "Socios.096", "s.csv"}).status, 0);
+  // A second member 1: the rows of the purchases' file are the new member's.
+  Escribe("s2.csv", Csv({kCabSocios, "1,Luis,Ruiz,,0,,1,5", "2,Eva,Sanz,,0,,1,0"}));
+  Escribe("c2.csv", Csv({kCabCompras, "1,03-03,5"}));
+  const Salida s = Bdatos({"import", "--append", "--compras", "c2.csv", "Socios.096", "s2.csv"});
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(s.out, "Socios.096: 2 records appended after its 1: 3 in all; 1 purchases imported\n");
+  EXPECT_EQ(Bdatos({"export", "Socios.096"}).out,
+            Csv({kCabSocios, "1,Ana,Gil,,0,,2,30", "1,Luis,Ruiz,,0,,1,5", "2,Eva,Sanz,,0,,1,0"}));
+  EXPECT_EQ(Bdatos({"export", "--compras", "Socios.096"}).out,
+            Csv({kCabCompras, "1,01-01,10", "1,02-01,20", "1,03-03,5", "2,,0"}));
+}
+
 TEST_F(Importa, WrongArgumentsAreStatus2AndCreateNothing) {
   Escribe("p.csv", Csv({kCabPrecios, "Pan,1,,1"}));
   Lista("Articulo.dbf", 1);
