@@ -1,7 +1,10 @@
 // bdatos import, run as the built binary in a fresh folder: books created,
 // replaced and appended to from CSV files, every fault told with its place
 // and the book left untouched, and the round trip through export.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -439,6 +442,26 @@ TEST_F(Importa, ABookAnotherProgramHasOpenIsRefused) {
     EXPECT_FALSE(fs::exists("Articulo.dbf.new"));
   }
   EXPECT_EQ(Bdatos({"import", "--replace", "Articulo.dbf", "p.csv"}).status, 0);
+}
+
+// Another program writing <book>.new (a creation under way) keeps it.
+TEST_F(Importa, ABookAnotherProgramIsWritingUnderItsTemporaryNameIsRefused) {
+  Escribe("p.csv", Csv({kCabPrecios, "Pan,1,,1"}));
+  Escribe("Articulo.dbf.new", "a creation under way");
+  const int fd = ::open("Articulo.dbf.new", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const Salida s = Bdatos({"import", "Articulo.dbf", "p.csv"});
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.err.find("Articulo.dbf.new: another program is writing it"), std::string::npos)
+      << s.err;
+  EXPECT_FALSE(fs::exists("Articulo.dbf"));
+  EXPECT_EQ(Contenido("Articulo.dbf.new"), "a creation under way");
+  ASSERT_EQ(::close(fd), 0);
+  // Left behind by a program that is gone: taken over.
+  EXPECT_EQ(Bdatos({"import", "Articulo.dbf", "p.csv"}).status, 0);
+  EXPECT_FALSE(fs::exists("Articulo.dbf.new"));
+  EXPECT_EQ(Bdatos({"export", "Articulo.dbf"}).out, Contenido("p.csv"));
 }
 
 TEST_F(Importa, ADamagedBookIsNotReplaced) {

@@ -740,7 +740,9 @@ class Temporal {
   Temporal(const Temporal&) = delete;
   Temporal& operator=(const Temporal&) = delete;
 
-  const std::string& ruta() const { return ruta_; }
+  // The exit status of a step that failed: kDanado when another program
+  // was in the way, else kUso.
+  int estado() const { return estado_; }
 
   // Creates it or takes it over empty; false, told, when it cannot be, or
   // another program is writing it.
@@ -749,6 +751,7 @@ class Temporal {
     if (!fd.valid()) return Mal("cannot create");
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       Queja(ruta_ + ": another program is writing it; nothing imported");
+      estado_ = kDanado;
       return false;
     }
     fd_ = std::move(fd);
@@ -820,6 +823,7 @@ class Temporal {
         if (::unlink(ruta_.c_str()) != 0) return Mal("cannot remove");
       } else if (errno == EEXIST) {
         Queja(libro + ": a file of that name appeared meanwhile; nothing imported");
+        estado_ = kDanado;
         return false;
       } else {
         // A file system without links: only a file made meanwhile by another
@@ -829,6 +833,7 @@ class Temporal {
         struct stat st;
         if (::stat(libro.c_str(), &st) == 0) {
           Queja(libro + ": a file of that name appeared meanwhile; nothing imported");
+          estado_ = kDanado;
           return false;
         }
         if (::rename(ruta_.c_str(), libro.c_str()) != 0) return Mal("cannot take the book's name");
@@ -855,6 +860,7 @@ class Temporal {
   std::string ruta_;
   bdatos_io::Descriptor fd_;
   bool colocado_ = false;
+  int estado_ = kUso;
 };
 
 // Everything one import works with.
@@ -910,7 +916,7 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
         !t.Escribe(suyo, im.tamano,
                    {{viejos.data(), viejos.size()}, {nuevos.data(), nuevos.size()}}) ||
         !t.Coloca(im.libro, im.existe))
-      return CierraLibro(b, im.libro, kUso);
+      return CierraLibro(b, im.libro, t.estado());
   }
   if (const int r = CierraLibro(b, im.libro, kBien); r != kBien) return r;
   std::string dice = im.libro + ": ";
