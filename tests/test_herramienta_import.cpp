@@ -510,23 +510,44 @@ std::vector<Bytes> Registros(const std::string& f) {
   return v;
 }
 
+// The books `make demo` writes, of the current working year.
 TEST_F(Importa, RoundTripOfEveryDemoBookGivesTheSameCsvAndTheSameRecords) {
-  const std::string orden = "'" + Herramienta("torvenia-demo") + "' demo 2024 >/dev/null 2>&1";
+  const std::string orden = "'" + Herramienta("torvenia-demo") + "' demo >/dev/null 2>&1";
   const int st = std::system(orden.c_str());
   ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   fs::current_path("demo");
-  for (const char* f : {"Socios.024", "Socios.023"}) {
-    const auto antes = Registros<INFO_SOCIOS>(f);
-    ASSERT_GT(antes.size(), 200u);
-    IdaYVuelta(f, true);
-    EXPECT_EQ(Registros<INFO_SOCIOS>(f), antes) << f;
+  std::vector<std::string> libros;
+  for (const auto& e : fs::directory_iterator(".")) libros.push_back(e.path().filename().string());
+  ASSERT_EQ(libros.size(), 4u);
+  for (const std::string& f : libros) {
+    const Bytes b = ReadFile(f);
+    ASSERT_GE(b.size(), size_t{libro::kCabecera}) << f;
+    switch (libro::QueLibro(libro::Lee32(&b[libro::kPosTamano]))) {
+      case libro::Libro::kSocios: {
+        const auto antes = Registros<INFO_SOCIOS>(f);
+        ASSERT_GT(antes.size(), 200u) << f;
+        IdaYVuelta(f, true);
+        EXPECT_EQ(Registros<INFO_SOCIOS>(f), antes) << f;
+        break;
+      }
+      case libro::Libro::kPrecios: {
+        const auto antes = Registros<INFO_ARTICULOS>(f);
+        ASSERT_EQ(antes.size(), 150u);
+        IdaYVuelta(f, false);
+        EXPECT_EQ(Registros<INFO_ARTICULOS>(f), antes);
+        break;
+      }
+      case libro::Libro::kGastos: {
+        const auto antes = Registros<INFO_PRECIOS>(f);
+        ASSERT_EQ(antes.size(), 400u);
+        IdaYVuelta(f, false);
+        EXPECT_EQ(Registros<INFO_PRECIOS>(f), antes);
+        break;
+      }
+      default:
+        ADD_FAILURE() << f << " is none of the books";
+    }
   }
-  const auto precios = Registros<INFO_ARTICULOS>("Articulo.dbf");
-  IdaYVuelta("Articulo.dbf", false);
-  EXPECT_EQ(Registros<INFO_ARTICULOS>("Articulo.dbf"), precios);
-  const auto gastos = Registros<INFO_PRECIOS>("GastosI.024");
-  IdaYVuelta("GastosI.024", false);
-  EXPECT_EQ(Registros<INFO_PRECIOS>("GastosI.024"), gastos);
 }
 
 // Texts the export guards, fields filled to their last byte, members that
