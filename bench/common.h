@@ -61,6 +61,8 @@ benchmark::internal::Benchmark* Register(const std::string& impl, const std::str
 void RegisterOurs(int32_t size, int32_t count);
 void RegisterFloor(int32_t size, int32_t count);
 void RegisterPeer(int32_t size, int32_t count);
+// bdatos import of `count` CSV rows into each book.
+void RegisterImport(int32_t count);
 
 // The prefix the search scans look for: no generated key has it.
 constexpr const char* kAbsentPrefix = "zzzzzzzzzz";

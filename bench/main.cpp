@@ -280,6 +280,7 @@ int main(int argc, char** argv) {
       RegisterPeer(size, count);
     }
   }
+  RegisterImport(options().quick ? 10000 : 100000);
   Reporter reporter(summary, ::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                      : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);

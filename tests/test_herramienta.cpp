@@ -1,5 +1,5 @@
 // The bdatos command, run as the built binary against small books in a
-// fresh folder: info, check, export, compact and informe, with their exit
+// fresh folder: info, check, export, compact, import and informe, with their exit
 // statuses.
 #include <fcntl.h>
 #include <spawn.h>
@@ -15,63 +15,15 @@
 #include <vector>
 
 #include "bdatos.h"
+#include "herramienta.h"
 #include "lector.h"
 #include "libros.h"
 #include "support.h"
-
-extern char** environ;
 
 using namespace testing_support;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-struct Salida {
-  int status = -1;
-  std::string out, err;
-};
-
-// The built command: tools/bdatos beside this test's folder, or $BDATOS_BIN.
-std::string Binario() {
-  if (const char* b = std::getenv("BDATOS_BIN")) return b;
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" /
-          "bdatos")
-      .string();
-}
-
-std::string Contenido(const std::string& path) {
-  Bytes b = ReadFile(path);
-  return std::string(b.begin(), b.end());
-}
-
-Salida Bdatos(const std::vector<std::string>& args) {
-  std::vector<std::string> todos{Binario()};
-  todos.insert(todos.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : todos) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, ".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, ".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  Salida s;
-  const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (r != 0) {
-    ADD_FAILURE() << "cannot run " << argv[0] << ": " << std::strerror(r);
-    return s;
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  s.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  s.out = Contenido(".out");
-  s.err = Contenido(".err");
-  std::remove(".out");
-  std::remove(".err");
-  return s;
-}
 
 template <size_t N>
 void Pon(char (&campo)[N], const char* cp437) {
@@ -186,7 +138,10 @@ TEST_F(Herramienta, WrongArgumentsGiveTheUsageAndStatus2) {
 TEST_F(Herramienta, HelpAndVersionPrintOnStandardOutput) {
   Salida s = Bdatos({"--help"});
   EXPECT_EQ(s.status, 0);
-  EXPECT_NE(s.out.find("bdatos export [--compras] FILE"), std::string::npos);
+  EXPECT_NE(s.out.find("bdatos export [--compras] [--raw] FILE"), std::string::npos);
+  EXPECT_NE(s.out.find("bdatos import [--replace | --append] [--compras PURCHASES.csv] BOOK "
+                       "FILE.csv"),
+            std::string::npos);
   EXPECT_EQ(s.err, "");
   s = Bdatos({"--version"});
   EXPECT_EQ(s.status, 0);
@@ -376,6 +331,57 @@ TEST_F(Herramienta, ExportOfThePriceListFollowsTheIndexInUtf8Csv) {
   EXPECT_EQ(s.status, 0) << s.err;
   EXPECT_EQ(s.out, kListaCsv);
   EXPECT_EQ(s.err, "");
+}
+
+// Each text cell that a spreadsheet would take for a formula, or that
+// begins with the ' that marks a text, and how export writes it: after a '
+// unless --raw. Numbers are never touched.
+TEST_F(Herramienta, ExportWritesTextsThatLookLikeFormulasAfterAQuoteUnlessRaw) {
+  struct Caso {
+    const char* articulo;  // code page 437
+    const char* guardado;  // the row export writes
+    const char* crudo;     // with --raw
+  };
+  const Caso casos[] = {
+      {"=HYPERLINK(\"x\")", "\"'=HYPERLINK(\"\"x\"\")\",-5,'-E,0",
+       "\"=HYPERLINK(\"\"x\"\")\",-5,-E,0"},
+      {"+34 600", "'+34 600,-5,'-E,0", "+34 600,-5,-E,0"},
+      {"-descuento", "'-descuento,-5,'-E,0", "-descuento,-5,-E,0"},
+      {"@SUMA", "'@SUMA,-5,'-E,0", "@SUMA,-5,-E,0"},
+      {"'citado", "''citado,-5,'-E,0", "'citado,-5,-E,0"},
+      {"Pan = 1 \x9B", "Pan = 1 ¢,-5,'-E,0",
+       "Pan = 1 ¢,-5,-E,0"},  // only the first character counts
+      {"", ",-5,'-E,0", ",-5,-E,0"},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.articulo);
+    std::filesystem::remove("Articulo.dbf");
+    Libro<INFO_ARTICULOS>("Articulo.dbf", {Art(c.articulo, -5, "-E", 0)});
+    const std::string cabecera = "Articulo,Precio,Ubicacion,PrecioArt\r\n";
+    Salida s = Bdatos({"export", "Articulo.dbf"});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out, cabecera + c.guardado + "\r\n");
+    s = Bdatos({"export", "--raw", "Articulo.dbf"});
+    EXPECT_EQ(s.status, 0) << s.err;
+    EXPECT_EQ(s.out, cabecera + c.crudo + "\r\n");
+  }
+}
+
+TEST_F(Herramienta, ExportGuardsTheTextsOfMembersAndExpensesButNotTheirNumbersOrDates) {
+  INFO_SOCIOS s = Socio(-3, "=1+1", "@x", 1);
+  Pon(s.Piso, "-1");
+  s.Num = -2;
+  s.CSocios[0] = {1, 2, -40};
+  Libro<INFO_SOCIOS>("Socios.095", {s});
+  EXPECT_EQ(Bdatos({"export", "Socios.095"}).out,
+            "NSocio,Nombre,Apellido,Direccion,Num,Piso,NCompras,Total\r\n"
+            "-3,'=1+1,'@x,Calle Mayor,-2,'-1,1,-40\r\n");
+  EXPECT_EQ(Bdatos({"export", "--compras", "Socios.095"}).out,
+            "NSocio,Fecha,Cantidad\r\n-3,01-02,-40\r\n");
+  Libro<INFO_PRECIOS>("GastosI.095", {Gasto(9, 2, 95, "+IVA", -4, -250, -3)});
+  EXPECT_EQ(Bdatos({"export", "GastosI.095"}).out,
+            "Fecha,Articulo,Proveedor,Precio,Cantidades,Total\r\n"
+            "1995-02-09,'+IVA,-4,-250,-3,750\r\n");
 }
 
 TEST_F(Herramienta, ExportReadsTextsThatFillTheirFieldWithoutNul) {

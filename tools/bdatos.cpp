@@ -1,10 +1,11 @@
-// bdatos: looks into, checks, exports and compacts the record files of the
-// program's books, and draws the year's books as a report. This file reads
-// the command line: the table of subcommands, the usage and --help drawn
-// from it, and the dispatch to the subcommand's entry (bdatos_comandos.h),
-// whose status is the exit status.
+// bdatos: looks into, checks, exports, compacts and imports the record files
+// of the program's books, and draws the year's books as a report. This file
+// reads the command line: the table of
+// subcommands, the usage and --help drawn from it, and the dispatch to the
+// subcommand's entry (bdatos_comandos.h), whose status is the exit status.
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,18 +20,20 @@ namespace bdatos_cmd {
 namespace {
 
 // A subcommand: its name on the command line, the options it takes (those
-// in `con_valor` with a value, the next argument), what its one argument
-// is and the one taken when it is left out (none: it must be given), its
-// usage line (after "bdatos "), its lines of --help, and its entry.
+// in `con_valor` followed by a value, named after what it is), how many
+// arguments it takes and what they are, the one taken when its single
+// argument is left out (none: it must be given), its usage line (after
+// "bdatos "), its lines of --help, and its entry.
 struct Orden {
   const char* nombre;
   std::set<std::string> opciones;
-  std::set<std::string> con_valor;
+  std::map<std::string, std::string> con_valor;
+  size_t ficheros;
   const char* argumento;
   const char* por_defecto;
   const char* uso;
   const char* ayuda;
-  int (*entrada)(const std::string& fichero, const Opciones& opciones);
+  int (*entrada)(const Ficheros& ficheros, const Opciones& opciones);
 };
 
 // One row for each subcommand, in the order of the usage and of --help.
@@ -38,6 +41,7 @@ const Orden kOrdenes[] = {
     {"info",
      {},
      {},
+     1,
      "file",
      nullptr,
      "info FILE",
@@ -47,23 +51,28 @@ const Orden kOrdenes[] = {
     {"check",
      {},
      {},
+     1,
      "file",
      nullptr,
      "check FILE",
      "  check FILE     every rule of the format; says what is wrong. Never writes.\n",
      Check},
     {"export",
-     {"--compras"},
+     {"--compras", "--raw"},
      {},
+     1,
      "file",
      nullptr,
-     "export [--compras] FILE",
+     "export [--compras] [--raw] FILE",
      "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
-     "                 in the book's order; --compras: one row per member purchase\n",
+     "                 in the book's order; --compras: one row per member purchase;\n"
+     "                 a text that a spreadsheet would take for a formula is written\n"
+     "                 after a ', unless --raw\n",
      Export},
     {"compact",
      {},
      {},
+     1,
      "file",
      nullptr,
      "compact FILE",
@@ -72,7 +81,8 @@ const Orden kOrdenes[] = {
      Compact},
     {"informe",
      {},
-     {"--year", "-o"},
+     {{"--year", "a year"}, {"-o", "a file"}},
+     1,
      "folder",
      ".",
      "informe [FOLDER] [--year YY] [-o FILE]",
@@ -82,6 +92,19 @@ const Orden kOrdenes[] = {
      "                 standard output, or whole into FILE with -o; --year: the\n"
      "                 working year's two digits (default: the current year's)\n",
      Informe},
+    {"import",
+     {"--replace", "--append", "--compras"},
+     {{"--compras", "a file"}},
+     2,
+     "file",
+     nullptr,
+     "import [--replace | --append] [--compras PURCHASES.csv] BOOK FILE.csv",
+     "  import BOOK FILE.csv\n"
+     "                 the rows of a CSV file as export writes it into the book, all\n"
+     "                 or nothing: a new book is created; an existing one is replaced\n"
+     "                 with --replace or has the rows added at its end with --append;\n"
+     "                 --compras: the members' purchases, as export --compras writes\n",
+     Import},
 };
 
 const char kAyudaAntes[] =
@@ -140,17 +163,18 @@ int main(int argc, char** argv) {
   const std::string orden = args[0];
   const Orden* fila = BuscaOrden(orden);
   Opciones dadas;
-  std::vector<std::string> ficheros;
+  Ficheros ficheros;
   bool opciones = true;
   for (size_t i = 1; i < args.size(); ++i) {
     if (opciones && args[i] == "--") {
       opciones = false;
-    } else if (opciones && fila && fila->opciones.contains(args[i])) {
-      dadas[args[i]];
     } else if (opciones && fila && fila->con_valor.contains(args[i])) {
-      if (i + 1 == args.size()) return UsoMal(args[i] + " needs a value");
+      if (i + 1 == args.size())
+        return UsoMal("option " + args[i] + " needs " + fila->con_valor.at(args[i]));
       dadas[args[i]] = args[i + 1];
       ++i;
+    } else if (opciones && fila && fila->opciones.contains(args[i])) {
+      dadas[args[i]] = "";
     } else if (opciones && args[i].size() > 1 && args[i][0] == '-') {
       return UsoMal("unknown option " + args[i]);
     } else {
@@ -159,9 +183,12 @@ int main(int argc, char** argv) {
   }
   if (!fila) return UsoMal("unknown command " + orden);
   if (ficheros.empty() && fila->por_defecto) ficheros.push_back(fila->por_defecto);
-  if (ficheros.size() != 1)
-    return UsoMal(orden + " takes " + (fila->por_defecto ? "at most " : "") + "one " +
-                  fila->argumento);
-
-  return fila->entrada(ficheros[0], dadas);
+  if (ficheros.size() != fila->ficheros) {
+    return UsoMal(orden +
+                  (fila->ficheros == 1
+                       ? std::string(" takes ") + (fila->por_defecto ? "at most " : "") + "one " +
+                             fila->argumento
+                       : " takes " + std::to_string(fila->ficheros) + " " + fila->argumento + "s"));
+  }
+  return fila->entrada(ficheros, dadas);
 }

@@ -15,7 +15,8 @@ using libro::Fichero;
 using libro::NombreLibro;
 using libro::QueLibro;
 
-int Check(const std::string& fichero, const Opciones&) {
+int Check(const Ficheros& ficheros, const Opciones&) {
+  const std::string& fichero = ficheros[0];
   Fichero f;
   Examen x;
   if (!ExaminaFichero(fichero, &f, &x)) return kUso;

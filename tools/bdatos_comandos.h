@@ -3,16 +3,20 @@
 // row of the table in bdatos.cpp. They share the exit statuses, the wrong
 // arguments (bdatos.cpp, with the usage), and from bdatos_comun.cpp the
 // messages on stderr, the standard output's state, the file read through
-// the shared reader, the clock and the year rule of expense dates, and the
-// texts of its records as UTF-8.
+// the shared reader, the book opened for writing through the record file
+// library, the clock, the two-digit years and the year rule of expense
+// dates, and the texts of its records as UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <ctime>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lector.h"
+
+class BDatos;
 
 namespace bdatos_cmd {
 
@@ -22,18 +26,22 @@ inline constexpr int kDanado = 1;  // the file is damaged, not a book, or in use
 inline constexpr int kUso = 2;     // wrong arguments, or the file cannot be read or written
 
 // The options a subcommand was given, of those its row of the table in
-// bdatos.cpp lets it take, each with its value (empty for one that takes
-// none).
+// bdatos.cpp lets it take, each with its value (empty for an option that
+// takes none).
 using Opciones = std::map<std::string, std::string>;
+// The files the command line names, as many as the subcommand's row says.
+using Ficheros = std::vector<std::string>;
 
-// The subcommands' entries, one for each row of the table: `fichero` is the
-// one file the command line names. Each returns the exit status.
-int Info(const std::string& fichero, const Opciones& opciones);
-int Check(const std::string& fichero, const Opciones& opciones);
-int Export(const std::string& fichero, const Opciones& opciones);  // --compras
-int Compact(const std::string& fichero, const Opciones& opciones);
-// `fichero` is the folder of the books; --year YY, -o FILE.
-int Informe(const std::string& fichero, const Opciones& opciones);
+// The subcommands' entries, one for each row of the table. Each returns the
+// exit status.
+int Info(const Ficheros& ficheros, const Opciones& opciones);
+int Check(const Ficheros& ficheros, const Opciones& opciones);
+int Export(const Ficheros& ficheros, const Opciones& opciones);  // --compras, --raw
+int Compact(const Ficheros& ficheros, const Opciones& opciones);
+// BOOK FILE.csv; --replace, --append, --compras PURCHASES.csv
+int Import(const Ficheros& ficheros, const Opciones& opciones);
+// FOLDER (the books' folder); --year YY, -o FILE
+int Informe(const Ficheros& ficheros, const Opciones& opciones);
 
 // Wrong arguments: the message and the usage on stderr; kUso.
 int UsoMal(const std::string& s);
@@ -59,6 +67,15 @@ int AbreLibroSano(const std::string& fichero, libro::Fichero* f, libro::Libro* c
 std::string Danado(const libro::Fichero& f, const libro::Examen& x);
 // Closes a file the command has read; false, told, when the system fails to.
 bool CierraLectura(libro::Fichero* f, const std::string& fichero);
+// The checks of `check` on a file, its faults reported on stderr: kBien when
+// it is sound, kDanado when not, kUso when it cannot be read.
+int Sano(const std::string& nombre);
+// Why `b` could not open the book `nombre` for writing: kDanado, told, when
+// another program holds its lock; else kUso with the reason.
+int PorQueNoAbre(const std::string& nombre, const BDatos& b);
+// Closes the book `b` has open: `status`, or kUso, told, when its changes
+// could not be written to disk.
+int CierraLibro(BDatos& b, const std::string& nombre, int status);
 // Whether a journal (<book>.jrn) stands beside the book; false, told, when
 // that cannot be found out. A book whose journal's name would be too long
 // has none.

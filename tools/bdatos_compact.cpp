@@ -1,16 +1,10 @@
 // bdatos compact: drops the free slots that deletions left, through the
 // record file library; refuses a damaged file and a file another program
 // has open, and replays a journal left beside the book first.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cinttypes>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "bdatos.h"
@@ -19,8 +13,6 @@
 
 namespace bdatos_cmd {
 
-using libro::Examen;
-using libro::Fallo;
 using libro::Fichero;
 
 // The reader and the record file library, which compacts, agree on the
@@ -39,54 +31,8 @@ static_assert(offsetof(Header, NRegistros) == libro::kPosRegistros &&
               offsetof(Header, NRegTotal) == libro::kPosTotal &&
               offsetof(Header, SizeReg) == libro::kPosTamano);
 
-namespace {
-
-// Why BDatos could not open the file: another program's lock, or the
-// system's reason.
-int PorQueNoAbre(const std::string& nombre, const BDatos& b) {
-  const int fd = ::open(nombre.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) {
-    Queja(nombre + ": cannot open for writing: " + std::strerror(errno));
-    return kUso;
-  }
-  const bool ocupado = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  if (::close(fd) != 0) {
-    Queja(nombre + ": cannot close: " + std::strerror(errno));
-    return kUso;
-  }
-  if (ocupado) {
-    Queja(nombre + ": another program has the file open; close it there first");
-    return kDanado;
-  }
-  Queja(nombre + ": cannot open: " + b.cError);
-  return kUso;
-}
-
-// The checks of `check`, reported on stderr; kBien when the file is sound.
-int Sano(const std::string& nombre) {
-  Fichero f;
-  Examen x;
-  if (!ExaminaFichero(nombre, &f, &x)) return kUso;
-  if (!CierraLectura(&f, nombre)) return kUso;
-  if (x.fallos.empty()) return kBien;
-  Queja(nombre + ": the file is damaged:");
-  for (const Fallo& s : x.fallos) std::fprintf(stderr, "  %s\n", s.texto.c_str());
-  return kDanado;
-}
-
-// Closes the book b has open; `status`, or kUso, told, when its changes
-// could not be written to disk.
-int CierraLibro(BDatos& b, const std::string& nombre, int status) {
-  b.lError = 0;
-  b.CerrarReg();
-  if (b.lError == 0) return status;
-  Queja(nombre + ": the file could not be written to disk: " + b.cError);
-  return kUso;
-}
-
-}  // namespace
-
-int Compact(const std::string& fichero, const Opciones&) {
+int Compact(const Ficheros& ficheros, const Opciones&) {
+  const std::string& fichero = ficheros[0];
   Fichero f;
   if (!AbreFichero(fichero, &f)) return kUso;
   bool diario;

@@ -1,7 +1,12 @@
 // What the bdatos subcommands share: the messages on stderr, the standard
-// output's state, the file read through the shared reader, the clock and the
-// year rule of expense dates, and the texts of its records as UTF-8.
+// output's state, the file read through the shared reader, the book opened
+// for writing through the record file library, the clock, the two-digit
+// years and the year rule of expense dates, and the texts of its records as
+// UTF-8.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +14,7 @@
 #include <ctime>
 #include <string>
 
+#include "bdatos.h"
 #include "bdatos_comandos.h"
 #include "cp437.h"
 #include "lector.h"
@@ -70,6 +76,44 @@ bool CierraLectura(libro::Fichero* f, const std::string& fichero) {
   if (libro::Cierra(f)) return true;
   Queja(fichero + ": cannot close: " + std::strerror(errno));
   return false;
+}
+
+int Sano(const std::string& nombre) {
+  libro::Fichero f;
+  libro::Examen x;
+  if (!ExaminaFichero(nombre, &f, &x)) return kUso;
+  if (!CierraLectura(&f, nombre)) return kUso;
+  if (x.fallos.empty()) return kBien;
+  Queja(nombre + ": the file is damaged:");
+  for (const libro::Fallo& s : x.fallos) std::fprintf(stderr, "  %s\n", s.texto.c_str());
+  return kDanado;
+}
+
+int PorQueNoAbre(const std::string& nombre, const BDatos& b) {
+  const int fd = ::open(nombre.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    Queja(nombre + ": cannot open for writing: " + std::strerror(errno));
+    return kUso;
+  }
+  const bool ocupado = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (::close(fd) != 0) {
+    Queja(nombre + ": cannot close: " + std::strerror(errno));
+    return kUso;
+  }
+  if (ocupado) {
+    Queja(nombre + ": another program has the file open; close it there first");
+    return kDanado;
+  }
+  Queja(nombre + ": cannot open: " + b.cError);
+  return kUso;
+}
+
+int CierraLibro(BDatos& b, const std::string& nombre, int status) {
+  b.lError = 0;
+  b.CerrarReg();
+  if (b.lError == 0) return status;
+  Queja(nombre + ": the file could not be written to disk: " + b.cError);
+  return kUso;
 }
 
 bool BuscaDiario(const std::string& nombre, bool* hay) {

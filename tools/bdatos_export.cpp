@@ -1,12 +1,14 @@
 // bdatos export: a book's records as CSV (RFC 4180, UTF-8) on the standard
 // output, in the book's order, or with --compras one row per member
-// purchase; expense dates as ISO dates by a ten-year window.
+// purchase; expense dates as ISO dates by a ten-year window. A text that a
+// spreadsheet would take for a formula is written after a ', unless --raw.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bdatos_comandos.h"
@@ -22,10 +24,29 @@ using libro::NombreLibro;
 
 namespace {
 
+// A text of a record, as a cell: guarded unless the export is raw.
+struct TextoCsv {
+  std::string s;
+};
+
+template <size_t N>
+TextoCsv Celda(const char (&campo)[N]) {
+  return {Texto(campo)};
+}
+
 // One CSV row, RFC 4180: fields quoted when they hold a comma, a quote or a
-// line break, quotes doubled, lines ended by CR LF.
+// line break, quotes doubled, lines ended by CR LF. Unless `crudo`, a text
+// that begins with =, +, -, @, a tab or a carriage return, which a
+// spreadsheet takes for a formula, or with the ' that marks a text, is
+// written after a '.
 class Csv {
  public:
+  explicit Csv(bool crudo) : crudo_(crudo) {}
+  Csv& operator<<(const TextoCsv& t) {
+    if (!crudo_ && !t.s.empty() && std::string_view("=+-@\t\r'").find(t.s[0]) != std::string::npos)
+      return *this << ("'" + t.s);
+    return *this << t.s;
+  }
   Csv& operator<<(const std::string& s) {
     if (campos_++) fila_ += ',';
     if (s.find_first_of(",\"\r\n") == std::string::npos) {
@@ -48,6 +69,7 @@ class Csv {
   }
 
  private:
+  bool crudo_;
   std::string fila_;
   int campos_ = 0;
 };
@@ -120,18 +142,18 @@ bool FilasSocio(Csv& csv, const INFO_SOCIOS& s, bool compras) {
   }
   int64_t total = 0;
   for (int i = 0; i < n; ++i) total += s.CSocios[i].Cantidad;
-  csv << s.NSocio << Texto(s.Nombre) << Texto(s.Apellido) << Texto(s.Direccion) << s.Num
-      << Texto(s.Piso) << n << total;
+  csv << s.NSocio << Celda(s.Nombre) << Celda(s.Apellido) << Celda(s.Direccion) << s.Num
+      << Celda(s.Piso) << n << total;
   return csv.Fin();
 }
 
 bool FilaArticulo(Csv& csv, const INFO_ARTICULOS& a) {
-  csv << Texto(a.Articulo) << a.Precio << Texto(a.Ubicacion) << a.PrecioArt;
+  csv << Celda(a.Articulo) << a.Precio << Celda(a.Ubicacion) << a.PrecioArt;
   return csv.Fin();
 }
 
 bool FilaGasto(Csv& csv, const INFO_PRECIOS& g, int ahora) {
-  csv << FechaGasto(g.Fecha, ahora) << Texto(g.Articulo) << g.Proveedor << g.Precio << g.Cantidades
+  csv << FechaGasto(g.Fecha, ahora) << Celda(g.Articulo) << g.Proveedor << g.Precio << g.Cantidades
       << int64_t{g.Precio} * g.Cantidades;
   return csv.Fin();
 }
@@ -156,7 +178,8 @@ bool Filas(Csv& csv, Libro libro, bool compras, const char* registro, int ahora)
 
 }  // namespace
 
-int Export(const std::string& fichero, const Opciones& opciones) {
+int Export(const Ficheros& ficheros, const Opciones& opciones) {
+  const std::string& fichero = ficheros[0];
   const bool compras = opciones.contains("--compras");
   Fichero f;
   Libro libro = Libro::kDesconocido;
@@ -168,7 +191,7 @@ int Export(const std::string& fichero, const Opciones& opciones) {
   int ahora = 0;
   if (libro == Libro::kGastos && !AnoActual(&ahora)) return kUso;
 
-  Csv csv;
+  Csv csv(opciones.contains("--raw"));
   if (!Columnas(csv, libro, compras)) return Salida(kUso);
   std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
   for (int32_t k = 0; k < f.cab.NRegistros; ++k) {

@@ -16,7 +16,8 @@ using libro::Libro;
 using libro::NombreLibro;
 using libro::QueLibro;
 
-int Info(const std::string& fichero, const Opciones&) {
+int Info(const Ficheros& ficheros, const Opciones&) {
+  const std::string& fichero = ficheros[0];
   Fichero f;
   if (!AbreFichero(fichero, &f)) return kUso;
   if (!f.cabecera) {

@@ -148,7 +148,8 @@ bool LeeAno(const std::string& v, int* aa) {
 
 }  // namespace
 
-int Informe(const std::string& carpeta, const Opciones& opciones) {
+int Informe(const Ficheros& ficheros, const Opciones& opciones) {
+  const std::string& carpeta = ficheros[0];
   std::tm hoy{};
   if (!Hoy(&hoy)) return kUso;
   const int ahora = (hoy.tm_year + 1900) % 100;

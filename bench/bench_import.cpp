@@ -1,0 +1,144 @@
+// bdatos import of a large CSV file, run as the built command: the rows of
+// a price list, of the internal expenses and of the members (with one
+// purchase each, from a second file) replacing a book of as many records.
+// Each sample is the whole command: its start, the reading and checking of
+// every row, the book written, synced and checked, the rename and the
+// folder's sync.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common.h"
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+// The command's status: 0 when it ran and succeeded.
+int Run(const std::vector<std::string>& args) {
+  std::vector<std::string> all{BDATOS_BIN};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (r != 0) return -1;
+  int st = 0;
+  if (::waitpid(pid, &st, 0) != pid) return -1;
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f.write(text.data(), static_cast<std::streamsize>(text.size()));
+  f.close();
+  Must(static_cast<bool>(f), "write " + path);
+}
+
+int ThisYear() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  Must(localtime_r(&t, &tm) != nullptr, "the clock");
+  return tm.tm_year + 1900;
+}
+
+// A file in the run's folder under its own name, as a book must be named.
+std::string InDir(const std::string& name) { return options().dir + "/" + name; }
+
+// The CSV files of `count` rows of one book, as export writes them, and
+// the book's name.
+struct Input {
+  std::string book, csv, purchases;
+};
+
+Input PriceList(int32_t count) {
+  Input in{InDir("Articulo.dbf"), InDir("precios.csv"), ""};
+  std::string t = "Articulo,Precio,Ubicacion,PrecioArt\r\n";
+  char row[128];
+  for (int32_t i = 0; i < count; ++i) {
+    std::snprintf(row, sizeof row, "Artículo de prueba nº %d,%d,Almacén %d,%d\r\n", i,
+                  100 + i % 5000, i % 40, 90 + i % 5000);
+    t += row;
+  }
+  WriteText(in.csv, t);
+  return in;
+}
+
+Input Expenses(int32_t count) {
+  const int year = ThisYear();
+  char name[32];
+  std::snprintf(name, sizeof name, "GastosI.%03d", year % 100);
+  Input in{InDir(name), InDir("gastos.csv"), ""};
+  std::string t = "Fecha,Articulo,Proveedor,Precio,Cantidades,Total\r\n";
+  char row[128];
+  for (int32_t i = 0; i < count; ++i) {
+    const int price = 10 + i % 900, quantity = 1 + i % 50;
+    std::snprintf(row, sizeof row, "%04d-%02d-%02d,Harina de trigo %d,%d,%d,%d,%d\r\n", year,
+                  1 + i % 12, 1 + i % 28, i, 1 + i % 20, price, quantity, price * quantity);
+    t += row;
+  }
+  WriteText(in.csv, t);
+  return in;
+}
+
+Input Members(int32_t count) {
+  const int year = ThisYear();
+  char name[32];
+  std::snprintf(name, sizeof name, "Socios.%03d", year % 100);
+  Input in{InDir(name), InDir("socios.csv"), InDir("compras.csv")};
+  std::string t = "NSocio,Nombre,Apellido,Direccion,Num,Piso,NCompras,Total\r\n";
+  std::string p = "NSocio,Fecha,Cantidad\r\n";
+  char row[160];
+  for (int32_t i = 0; i < count; ++i) {
+    const int amount = 5 + i % 300;
+    std::snprintf(row, sizeof row, "%d,María José,Núñez Peña %d,C/ Cañada Real,%d,%dºB,1,%d\r\n",
+                  i + 1, i, 1 + i % 99, i % 9, amount);
+    t += row;
+    std::snprintf(row, sizeof row, "%d,%02d-%02d,%d\r\n", i + 1, 1 + i % 28, 1 + i % 12, amount);
+    p += row;
+  }
+  WriteText(in.csv, t);
+  WriteText(in.purchases, p);
+  return in;
+}
+
+template <Input (*Make)(int32_t)>
+void Import(benchmark::State& st, int32_t, int32_t count) {
+  const Input in = Make(count);
+  std::vector<std::string> args{"import"};
+  if (!in.purchases.empty()) args.insert(args.end(), {"--compras", in.purchases});
+  args.insert(args.end(), {in.book, in.csv});
+  std::remove(in.book.c_str());
+  Must(Run(args) == 0, "bdatos import " + in.book);  // the book to replace, untimed
+  args.insert(args.begin() + 1, "--replace");
+  Samples s(st);
+  for (auto _ : st) {
+    int r = -1;
+    s.Time([&] { r = Run(args); });
+    Must(r == 0, "bdatos import --replace " + in.book);
+  }
+  s.Finish();
+  std::remove(in.book.c_str());
+}
+
+}  // namespace
+
+void RegisterImport(int32_t count) {
+  Register("bdatos", "import.price-list", 69, count, Import<PriceList>)->Iterations(7);
+  Register("bdatos", "import.expenses", 38, count, Import<Expenses>)->Iterations(7);
+  Register("bdatos", "import.members", 1516, count, Import<Members>)->Iterations(7);
+}
+
+}  // namespace bench
