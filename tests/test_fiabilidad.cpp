@@ -385,6 +385,44 @@ TEST_F(PasoDeAno, InAReadOnlyFolderEndsWithErrorAbriendoAndLeavesNoNewYear) {
   EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
 }
 
+// A member in the middle of last year's register whose index entry names an
+// area past the end of the file: the copy cannot read it and must not take
+// it for the end of the register.
+TEST_F(PasoDeAno, UnreadableMemberEndsWithErrorLeyendoAndLeavesNoNewYear) {
+  std::vector<uint8_t> antes = Libro("Socios.026", 20, Socio);
+  const int64_t entrada = libro::PosSlot(sizeof(INFO_SOCIOS), 10);
+  const int32_t lejos = 1000;  // the file holds 20 areas
+  std::memcpy(antes.data() + entrada + 1, &lejos, sizeof lejos);
+  ASSERT_TRUE(libro::EscribeFichero("Socios.026", antes.data(), antes.size()));
+  const Fin fin = EnHijo(Pasa, {});
+  EXPECT_EQ(fin.estado, 3) << fin.pantalla;
+  EXPECT_TRUE(Dice(fin, "Error leyendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero("Socios.026"), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
+}
+
+int SyncFallido(int) {
+  errno = EIO;
+  return -1;
+}
+
+// Closing the copy syncs it; when that fails the copy must not take the new
+// year's name.
+TEST_F(PasoDeAno, FailedSyncOfTheCopyEndsWithErrorEscribiendoAndLeavesNoNewYear) {
+  const std::vector<uint8_t> antes = Libro("Socios.026", 20, Socio);
+  const Fin fin = EnHijo(
+      [] {
+        bdatos_io::calls.fsync = SyncFallido;
+        bdatos_io::calls.fdatasync = SyncFallido;
+        Pasa();
+      },
+      {});
+  EXPECT_EQ(fin.estado, 4) << fin.pantalla;
+  EXPECT_TRUE(Dice(fin, "Error escribiendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero("Socios.026"), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
+}
+
 TEST_F(PasoDeAno, WithRoomCompletesAndTheNewYearIsSound) {
   Libro("Socios.026", 20, Socio);
   const Fin fin = EnHijo(Pasa, {.bytes = 2 * libro::PosSlot(sizeof(INFO_SOCIOS), 20)});
