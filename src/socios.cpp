@@ -437,5 +437,5 @@ void GestionSocios() {
         break;
     }
   }
-  BSocios.CerrarReg();
+  TablaCierra(kLibroSocios);
 }

@@ -318,6 +318,30 @@ TEST_P(Fiabilidad, SortOfASingleRecordLeavesTheBookAsItIsWithoutAnError) {
   EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
 }
 
+// ------------------------------------------------------ leaving a screen
+
+int SyncFallido(int) {
+  errno = EIO;
+  return -1;
+}
+
+// Leaving the screen closes its book, and the close syncs it: a sync that
+// fails is a failed write, not a quiet return to the menu.
+TEST_P(Fiabilidad, FailedSyncWhenLeavingEndsWithErrorEscribiendoAndKeepsTheBook) {
+  const Pantalla& p = GetParam();
+  const std::vector<uint8_t> antes = p.crea(3);
+  script::alt('M');
+  const Fin fin = EnHijo(
+      [&] {
+        bdatos_io::calls.fsync = SyncFallido;
+        p.corre();
+      },
+      {});
+  EXPECT_EQ(fin.estado, 4) << fin.pantalla;
+  EXPECT_TRUE(Dice(fin, "Error escribiendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
+}
+
 INSTANTIATE_TEST_SUITE_P(Libros, Fiabilidad, ::testing::ValuesIn(kPantallas),
                          [](const auto& param_info) {
                            return std::string(param_info.param.nombre);
@@ -399,11 +423,6 @@ TEST_F(PasoDeAno, UnreadableMemberEndsWithErrorLeyendoAndLeavesNoNewYear) {
   EXPECT_TRUE(Dice(fin, "Error leyendo")) << fin.pantalla;
   EXPECT_EQ(libro::LeeFichero("Socios.026"), antes);
   EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
-}
-
-int SyncFallido(int) {
-  errno = EIO;
-  return -1;
 }
 
 // Closing the copy syncs it; when that fails the copy must not take the new

@@ -74,7 +74,13 @@ void TablaBucle(Tabla& t, Boton_Texto* bt, int nBotones) {
       VaciaTeclado();
     }
   }
+  TablaCierra(L);
+}
+
+void TablaCierra(const TablaLibro& L) {
+  L.bd->lError = 0;
   L.bd->CerrarReg();
+  if (L.bd->lError != 0) Error(L.errorEscribir);
 }
 
 void TablaRecarga(Tabla& t) {

@@ -101,8 +101,12 @@ inline int32_t TablaRegistro(const Tabla& t) { return t.inicio + t.CurrRow; }
 // The caller has drawn the frame and hidden the text cursor.
 void TablaEntrada(Tabla& t, const char* fichero);
 
-// The main loop until button 1; then closes the file.
+// The main loop until button 1; then closes the file (TablaCierra).
 void TablaBucle(Tabla& t, Boton_Texto* bt, int nBotones);
+
+// Closes the book's file as its screen is left; a close that could not sync
+// it ends the program with errorEscribir.
+void TablaCierra(const TablaLibro& L);
 
 // Reads the cursor record into the working record (errorLeer).
 void TablaRecarga(Tabla& t);
