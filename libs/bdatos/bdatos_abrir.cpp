@@ -50,6 +50,7 @@ void QuitaNuevoHuerfano(const std::string& nombre) {
 
 int BDatos::AbrirReg(const char* file, int32_t sizereg, const BDatosOpciones& opciones) {
   if (!rError) CerrarReg();
+  EnOtro = false;
   Opciones = opciones;
   BDatosHeader.MyHeader = MyHeader;
   if (!file || sizereg < 0 || sizereg > 0xFFFF) return Falla(1);
@@ -62,6 +63,9 @@ int BDatos::AbrirReg(const char* file, int32_t sizereg, const BDatosOpciones& op
   h.SizeReg = sizereg;
   bdatos_io::File f;
   switch (bdatos_io::open_locked(name.c_str(), &h, sizeof h, Opciones.sync_changes, &f)) {
+    case bdatos_io::Opened::kHeld:
+      EnOtro = true;
+      return Falla(1);
     case bdatos_io::Opened::kFailed:
       return Falla(1);
     case bdatos_io::Opened::kCreated:

@@ -102,13 +102,13 @@ Opened open_locked(const char* path, const void* initial, size_t n, bool sync, F
       fd = create_whole(path, initial, n, sync);
       if (!fd.valid()) {
         if (errno == EEXIST) continue;
-        return Opened::kFailed;
+        return errno == EBUSY ? Opened::kHeld : Opened::kFailed;
       }
       kind = Opened::kCreated;
     } else if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       // One owner per file: the lock belongs to this open file description,
       // so a second open, in this process or another, is refused.
-      return Opened::kFailed;
+      return errno == EWOULDBLOCK ? Opened::kHeld : Opened::kFailed;
     }
     File f(::fdopen(fd.get(), "r+b"));
     if (!f) {
