@@ -31,18 +31,31 @@ void QuitaCopia(const std::string& temporal) {
 // only when it is complete and synced, so a failure never leaves a
 // half-filled year: a member that cannot be read ends the program with the
 // read error report, a failed insertion with the insertion's, a failed
-// close with the write's, the temporary file removed.
+// close with the write's, the temporary file removed. A file held by
+// another copy of the program (last year's register, or the copy another
+// roll-over is making) is no error: the notice says so, and the new year
+// is left as it was.
 void PasaAno(const char* origen, const char* destino) {
   std::string temporal = std::string(destino) + ".nuevo";
+  BDatos SociosO, SociosD;
+  // Only read: closing it changes nothing that could be lost.
+  if (SociosO.AbrirReg(origen, sizeof(INFO_SOCIOS))) {
+    if (!SociosO.AbiertoEnOtro()) Error(1);
+    AvisoLibroEnUso();
+    return;
+  }
+  // A roll-over of the same year elsewhere would hold `origen` as well.
   QuitaCopia(temporal);  // a leftover of an earlier failed copy
   {
-    BDatos SociosO, SociosD;
     // The copy is seen by no one until it is renamed: its insertions are not
     // synced one by one; closing it syncs it before it takes its name.
     BDatosOpciones sin_sincronizar;
     sin_sincronizar.sync_changes = false;
-    if (SociosO.AbrirReg(origen, sizeof(INFO_SOCIOS))) Error(1);
-    if (SociosD.AbrirReg(temporal.c_str(), sizeof(INFO_SOCIOS), sin_sincronizar)) Error(1);
+    if (SociosD.AbrirReg(temporal.c_str(), sizeof(INFO_SOCIOS), sin_sincronizar)) {
+      if (!SociosD.AbiertoEnOtro()) Error(1);
+      AvisoLibroEnUso();
+      return;
+    }
     auto abandona = [&](int code) {
       SociosD.CerrarReg();
       QuitaCopia(temporal);

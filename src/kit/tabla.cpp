@@ -32,9 +32,13 @@ void AdelantaPagina(Tabla& t) {
 
 // ------------------------------------------------------------- entry, loop
 
-void TablaEntrada(Tabla& t, const char* fichero) {
+bool TablaEntrada(Tabla& t, const char* fichero) {
   const TablaLibro& L = *t.L;
-  if (L.bd->AbrirReg(fichero, L.tamano)) Error(L.errorAbrir);
+  if (L.bd->AbrirReg(fichero, L.tamano)) {
+    if (!L.bd->AbiertoEnOtro()) Error(L.errorAbrir);
+    AvisoLibroEnUso();
+    return false;
+  }
   if (L.bd->Registros() == 0) {
     L.NuevoRegistro(L.registro);
     if (L.bd->InsReg(L.registro, L.bd->Registros(), 1)) Error(L.errorInicial);
@@ -46,6 +50,7 @@ void TablaEntrada(Tabla& t, const char* fichero) {
   t.CurrCol = 0;
   t.BPush = 0;
   t.salir = false;
+  return true;
 }
 
 void TablaBucle(Tabla& t, Boton_Texto* bt, int nBotones) {

@@ -12,7 +12,7 @@
 //   pc::set_cursor(pc::Cursor::Hidden);
 //   DibujaPantallaXxx();
 //   Tabla t{&kLibroXxx};
-//   TablaEntrada(t, nombre_del_fichero);
+//   if (!TablaEntrada(t, nombre_del_fichero)) return;  // held elsewhere
 //   TablaBucle(t, bt, 6);  // until button 1; closes the file
 //
 // A screen with panes of its own (members) can skip TablaBucle and call the
@@ -97,9 +97,12 @@ struct Tabla {
 inline int32_t TablaRegistro(const Tabla& t) { return t.inicio + t.CurrRow; }
 
 // Opens the file (errorAbrir), adds the blank record to an empty file
-// (errorInicial), shows the first page and reads record 0 (errorLeer).
-// The caller has drawn the frame and hidden the text cursor.
-void TablaEntrada(Tabla& t, const char* fichero);
+// (errorInicial), shows the first page and reads record 0 (errorLeer);
+// true. A file held by another copy of the program is no error: the notice
+// says so (AvisoLibroEnUso), and false sends the screen back to the menu
+// with nothing done. The caller has drawn the frame and hidden the text
+// cursor.
+[[nodiscard]] bool TablaEntrada(Tabla& t, const char* fichero);
 
 // The main loop until button 1; then closes the file (TablaCierra).
 void TablaBucle(Tabla& t, Boton_Texto* bt, int nBotones);
