@@ -92,6 +92,18 @@ TEST_F(Robust, DirectoryOrMissingFolderIsRefused) {
   EXPECT_EQ(db.lError, 1);
 }
 
+// A journal under the new book's name that cannot be removed would be
+// replayed over it at its next opening: the book is not created.
+TEST_F(Robust, NewBookBesideAJournalThatCannotBeRemovedIsRefused) {
+  ASSERT_TRUE(std::filesystem::create_directories("f.jrn/dentro"));
+  BDatos db;
+  EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 1);
+  EXPECT_EQ(db.lError, 1);
+  EXPECT_FALSE(db.AbiertoEnOtro());
+  EXPECT_FALSE(std::filesystem::exists("f"));
+  EXPECT_FALSE(std::filesystem::exists("f.new"));
+}
+
 TEST_F(Robust, NewFileWhoseHeaderCannotBeWrittenIsRemoved) {
   for (bool partly : {false, true}) {
     faults.writes_left = 0;
@@ -283,6 +295,27 @@ TEST_F(Robust, FailedSyncOnCloseIsReported) {
   EXPECT_EQ(db.lError, 4);
   faults.fail_sync = false;
   EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 0);  // closed all the same
+}
+
+// A change that failed and whose undo failed too leaves the book torn until
+// its journal is replayed: the close says so, and the next opening mends it.
+TEST_F(Robust, CloseThatCannotUndoAFailedChangeIsReported) {
+  WriteFile("f", Sample());
+  const Bytes before = ReadFile("f");
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
+  faults.writes_left = 1;  // the journal is written, the book's first write fails
+  faults.short_write = true;
+  ASSERT_EQ(db.InsReg("XXXX", 0, 0), 1);
+  ASSERT_TRUE(faults.write_broken);  // and so does every write after it
+  db.lError = 0;
+  db.CerrarReg();
+  EXPECT_EQ(db.lError, 4);
+  EXPECT_TRUE(std::filesystem::exists("f.jrn"));
+  faults = Faults{};
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
+  db.CerrarReg();
+  EXPECT_EQ(ReadFile("f"), before);
 }
 
 TEST_F(Robust, BuffersThatCannotBeAllocatedChangeNothing) {

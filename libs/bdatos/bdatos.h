@@ -150,9 +150,9 @@ class BDatos {
 
   // Syncs the file (fsync), removes the journal and releases the file, its
   // lock and every buffer. A change that failed and could not be undone is
-  // undone from the journal first; when even that fails, or the sync does
-  // (error 4), the journal stays for the next AbrirReg. The file is closed
-  // all the same. Nothing when no file is open.
+  // undone from the journal first; when even that fails, or the sync does,
+  // it sets error 4 and the journal stays for the next AbrirReg. The file is
+  // closed all the same. Nothing when no file is open.
   void CerrarReg();
 
   // Writes the 200 bytes at `datos` into the header's MyHeader.Other, as one

@@ -29,7 +29,8 @@ extern const Calls kSystemCalls;
 
 // ------------------------------------------------------------- owners
 
-// An open stream, closed when its owner goes.
+// An open stream, closed when its owner goes (what the close could report
+// is known before: see Descriptor::reset).
 struct CloseFile {
   void operator()(FILE* f) const { ::fclose(f); }
 };
