@@ -320,6 +320,24 @@ TEST_P(Fiabilidad, SortOfASingleRecordLeavesTheBookAsItIsWithoutAnError) {
   EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
 }
 
+// ------------------------------------------------- an unreadable record
+
+// A record on the first page whose index entry names an area past the end of
+// the file: the page cannot show it, and must not end there as if the book
+// did.
+TEST_P(Fiabilidad, UnreadableRecordOnThePageEndsWithErrorLeyendo) {
+  const Pantalla& p = GetParam();
+  std::vector<uint8_t> antes = p.crea(5);
+  const int32_t lejos = 1000;  // the file holds 5 areas
+  std::memcpy(antes.data() + libro::PosSlot(p.tamano, 2) + 1, &lejos, sizeof lejos);
+  ASSERT_TRUE(libro::EscribeFichero(p.fichero, antes.data(), antes.size()));
+  script::alt('M');
+  const Fin fin = EnHijo(p.corre, {});
+  EXPECT_EQ(fin.estado, 3) << fin.pantalla;
+  EXPECT_TRUE(Dice(fin, "Error leyendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
+}
+
 // ------------------------------------------------------ leaving a screen
 
 int SyncFallido(int) {

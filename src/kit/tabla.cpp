@@ -249,8 +249,8 @@ void TablaTrasOrdenar(Tabla& t) {
 
 void TablaMuestraPagina(const TablaLibro& L, int32_t inicio) {
   int fila = 0;
-  for (; fila < L.N; ++fila) {
-    if (L.bd->LeeReg(L.registro, inicio + fila)) break;
+  for (; fila < L.N && int64_t{inicio} + fila < L.bd->Registros(); ++fila) {
+    if (L.bd->LeeReg(L.registro, inicio + fila)) Error(L.errorLeer);
     for (int col = 0; col < L.M; ++col) L.Muestra(static_cast<char>(col), fila, 0);
   }
   for (; fila < L.N; ++fila) {

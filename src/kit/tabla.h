@@ -143,8 +143,8 @@ void TablaTrasOrdenar(Tabla& t);
 
 // ------------------------------------------------------------ helpers
 // The common page redraw: reads records inicio + 0..N-1, draws each row's M
-// cells normal, stops at the first failed read and paints the rest of the
-// rows with FilaVacia.
+// cells normal, and paints the rows past the last record with FilaVacia. A
+// record that cannot be read ends the program (errorLeer).
 void TablaMuestraPagina(const TablaLibro& L, int32_t inicio);
 
 // Writes a cell: colours by `como` (1 cursor, 0 normal), then exactly
