@@ -150,7 +150,8 @@ void TerminalBackend::Init() {
 }
 
 // Gives the terminal back. The last screen is printed again on the normal
-// screen, since the alternate one that curses drew on goes away.
+// screen, since the alternate one that curses drew on goes away. The program
+// is ending: a terminal that no longer takes the output is told nothing.
 void TerminalBackend::Restore() {
   if (!active) return;
   present();
@@ -373,7 +374,7 @@ void TerminalBackend::sleep_ms(int ms) {
     long long left = end - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
     if (left <= 0) return;
     pollfd fd = {g_wake[0], POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left));
+    poll(&fd, 1, static_cast<int>(left));  // woken early or interrupted: the loop tells
     bool resized = false;
     HandleSignals(resized);
     if (resized) {
@@ -405,6 +406,7 @@ void start() {
                stderr);
     std::exit(1);
   }
+  // Without the user's locale the C one stays, and the bytes are decoded here.
   std::setlocale(LC_ALL, "");
 
   // Handlers first, so that curses keeps its own out of the way.
@@ -421,7 +423,12 @@ void start() {
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  for (int s : kSignals) {
+    if (sigaction(s, &sa, nullptr) != 0) {
+      std::perror("torvenia: sigaction");
+      std::exit(1);
+    }
+  }
 
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     const char* term = std::getenv("TERM");
