@@ -48,15 +48,17 @@ namespace {
 
 // Writes the new file's first bytes to "<path>.new" and gives it the name
 // `path`; the descriptor returned is the new file's, locked. Invalid, with
-// errno EEXIST, when `path` appeared meanwhile.
+// errno EEXIST, when `path` appeared meanwhile, and with EWOULDBLOCK when
+// another creator holds "<path>.new".
 Descriptor create_whole(const char* path, const void* initial, size_t n, bool sync) {
   const std::string tmp = std::string(path) + ".new";
   // The lock keeps a second creator off the same temporary file.
   Descriptor fd(calls.open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (!fd.valid()) return fd;
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
     fd.reset();
-    errno = EBUSY;
+    errno = e;
     return fd;
   }
   auto give_up = [&] {
@@ -107,7 +109,7 @@ Opened open_locked(const char* path, const void* initial, size_t n, bool sync, F
       fd = create_whole(path, initial, n, sync);
       if (!fd.valid()) {
         if (errno == EEXIST) continue;
-        return errno == EBUSY ? Opened::kHeld : Opened::kFailed;
+        return errno == EWOULDBLOCK ? Opened::kHeld : Opened::kFailed;
       }
       kind = Opened::kCreated;
     } else if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
