@@ -123,12 +123,9 @@ void SoloDecodificador(const uint8_t* p, size_t n) {
     } else {
       const int code = static_cast<int>(uint32_t{sig()} | uint32_t{sig()} << 8 |
                                         uint32_t{sig()} << 16 | uint32_t{sig()} << 24);
-      // A character is a code point, as wget_wch builds it from the
-      // locale's multibyte sequences; a function key code may be anything.
-      if (b & 1)
-        Alimenta(d, true, code, out);
-      else
-        Alimenta(d, false, static_cast<int>(static_cast<uint32_t>(code) % 0x110000), out);
+      // Any value, negative ones included, as a character or as a function
+      // key code.
+      Alimenta(d, (b & 1) != 0, code, out);
     }
   }
   Calla(d, out);

@@ -18,33 +18,64 @@ int16_t AnoActual = 0;
 
 namespace {
 
+// Removes an abandoned copy and the journal a failed close leaves beside it.
+// Either may be missing; one that stays is removed by the next roll-over
+// before it starts (and a journal by the creation of the copy).
+void QuitaCopia(const std::string& temporal) {
+  std::remove(temporal.c_str());
+  std::remove((temporal + ".jrn").c_str());
+}
+
 // Copies the members of `origen` into a new file `destino`, every purchase
 // cleared. The copy is built under a temporary name and takes its final name
-// only when it is complete, so a failure never leaves a half-filled year.
+// only when it is complete and synced, so a failure never leaves a
+// half-filled year: a member that cannot be read ends the program with the
+// read error report, a failed insertion with the insertion's, a failed
+// close with the write's, the temporary file removed. A file held by
+// another copy of the program (last year's register, or the copy another
+// roll-over is making) is no error: the notice says so, and the new year
+// is left as it was.
 void PasaAno(const char* origen, const char* destino) {
   std::string temporal = std::string(destino) + ".nuevo";
-  std::remove(temporal.c_str());  // a leftover of an earlier failed copy
+  BDatos SociosO, SociosD;
+  // Only read: closing it changes nothing that could be lost.
+  if (SociosO.AbrirReg(origen, sizeof(INFO_SOCIOS))) {
+    if (!SociosO.AbiertoEnOtro()) Error(1);
+    AvisoLibroEnUso();
+    return;
+  }
+  // A roll-over of the same year elsewhere would hold `origen` as well.
+  QuitaCopia(temporal);  // a leftover of an earlier failed copy
   {
-    BDatos SociosO, SociosD;
     // The copy is seen by no one until it is renamed: its insertions are not
     // synced one by one; closing it syncs it before it takes its name.
     BDatosOpciones sin_sincronizar;
     sin_sincronizar.sync_changes = false;
-    if (SociosO.AbrirReg(origen, sizeof(INFO_SOCIOS))) Error(1);
-    if (SociosD.AbrirReg(temporal.c_str(), sizeof(INFO_SOCIOS), sin_sincronizar)) Error(1);
-    INFO_SOCIOS socio;
-    for (int32_t i = 0; SociosO.LeeReg(&socio, i) == 0; ++i) {
-      for (ComprasSocios& c : socio.CSocios) c = ComprasSocios{0, 0, 0};
-      if (SociosD.InsReg(&socio, SociosD.Registros(), 1)) {
-        SociosD.CerrarReg();
-        std::remove(temporal.c_str());
-        Error(2);
-      }
+    if (SociosD.AbrirReg(temporal.c_str(), sizeof(INFO_SOCIOS), sin_sincronizar)) {
+      if (!SociosD.AbiertoEnOtro()) Error(1);
+      AvisoLibroEnUso();
+      return;
     }
+    auto abandona = [&](int code) {
+      SociosD.CerrarReg();
+      QuitaCopia(temporal);
+      Error(code);
+    };
+    INFO_SOCIOS socio;
+    for (int32_t i = 0; i < SociosO.Registros(); ++i) {
+      if (SociosO.LeeReg(&socio, i)) abandona(3);
+      for (ComprasSocios& c : socio.CSocios) c = ComprasSocios{0, 0, 0};
+      if (SociosD.InsReg(&socio, SociosD.Registros(), 1)) abandona(2);
+    }
+    SociosD.lError = 0;
     SociosD.CerrarReg();
+    if (SociosD.lError != 0) {
+      QuitaCopia(temporal);
+      Error(4);
+    }
   }
   if (std::rename(temporal.c_str(), destino) != 0) {
-    std::remove(temporal.c_str());
+    QuitaCopia(temporal);
     Error(2);
   }
 }

@@ -233,6 +233,6 @@ void GastosInternos() {
   char fichero[16];
   std::snprintf(fichero, sizeof fichero, "GastosI.%03d", AnoActual);
   Tabla t{&kLibroCompras};
-  TablaEntrada(t, fichero);
+  if (!TablaEntrada(t, fichero)) return;
   TablaBucle(t, bt, 6);
 }

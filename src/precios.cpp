@@ -229,6 +229,6 @@ void ListaPrecios() {
   pc::set_cursor(pc::Cursor::Hidden);
   DibujaPantallaArticulos();
   Tabla t{&kLibroPrecios};
-  TablaEntrada(t, "Articulo.dbf");
+  if (!TablaEntrada(t, "Articulo.dbf")) return;
   TablaBucle(t, BT, 6);
 }

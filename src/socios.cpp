@@ -377,7 +377,7 @@ void GestionSocios() {
   std::snprintf(buffer, sizeof buffer, "Socios.%03d", AnoActual);
   Socios s;
   Tabla& t = s.t;
-  TablaEntrada(t, buffer);
+  if (!TablaEntrada(t, buffer)) return;
   ReiniciaPanel(s);
 
   while (!t.salir) {
@@ -437,5 +437,5 @@ void GestionSocios() {
         break;
     }
   }
-  BSocios.CerrarReg();
+  TablaCierra(kLibroSocios);
 }

@@ -1,13 +1,17 @@
 // The record file under adverse conditions: files it may not open, files
 // held by another owner, failing reads and writes, a killed process, and
 // damaged files.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <ostream>
+#include <string>
 
 #include "test_bdatos.h"
 
@@ -86,6 +90,18 @@ TEST_F(Robust, DirectoryOrMissingFolderIsRefused) {
   EXPECT_TRUE(std::filesystem::is_directory("Articulo.dbf"));
   EXPECT_EQ(db.AbrirReg("no/such/folder", 69, Opciones()), 1);
   EXPECT_EQ(db.lError, 1);
+}
+
+// A journal under the new book's name that cannot be removed would be
+// replayed over it at its next opening: the book is not created.
+TEST_F(Robust, NewBookBesideAJournalThatCannotBeRemovedIsRefused) {
+  ASSERT_TRUE(std::filesystem::create_directories("f.jrn/dentro"));
+  BDatos db;
+  EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 1);
+  EXPECT_EQ(db.lError, 1);
+  EXPECT_FALSE(db.AbiertoEnOtro());
+  EXPECT_FALSE(std::filesystem::exists("f"));
+  EXPECT_FALSE(std::filesystem::exists("f.new"));
 }
 
 TEST_F(Robust, NewFileWhoseHeaderCannotBeWrittenIsRemoved) {
@@ -281,6 +297,27 @@ TEST_F(Robust, FailedSyncOnCloseIsReported) {
   EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 0);  // closed all the same
 }
 
+// A change that failed and whose undo failed too leaves the book torn until
+// its journal is replayed: the close says so, and the next opening mends it.
+TEST_F(Robust, CloseThatCannotUndoAFailedChangeIsReported) {
+  WriteFile("f", Sample());
+  const Bytes before = ReadFile("f");
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
+  faults.writes_left = 1;  // the journal is written, the book's first write fails
+  faults.short_write = true;
+  ASSERT_EQ(db.InsReg("XXXX", 0, 0), 1);
+  ASSERT_TRUE(faults.write_broken);  // and so does every write after it
+  db.lError = 0;
+  db.CerrarReg();
+  EXPECT_EQ(db.lError, 4);
+  EXPECT_TRUE(std::filesystem::exists("f.jrn"));
+  faults = Faults{};
+  ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
+  db.CerrarReg();
+  EXPECT_EQ(ReadFile("f"), before);
+}
+
 TEST_F(Robust, BuffersThatCannotBeAllocatedChangeNothing) {
   struct Case {
     const char* name;
@@ -452,6 +489,7 @@ TEST_F(Robust, SecondObjectOnTheSameFileIsRefused) {
     EXPECT_EQ(second.AbrirReg(name, 4, Opciones()), 1) << name;
     EXPECT_EQ(second.lError, 1);
     EXPECT_STREQ(second.cError, "Imposible inicializar base de datos");
+    EXPECT_TRUE(second.AbiertoEnOtro()) << name;
   }
   EXPECT_EQ(ReadFile("Socios.025"), Sample());
   EXPECT_EQ(first.InsReg("XXXX", 3, 1), 0);  // the owner carries on
@@ -480,19 +518,76 @@ TEST_F(Robust, FileHeldByAnotherProcessIsRefused) {
   BDatos db;
   EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 1);
   EXPECT_EQ(db.lError, 1);
+  EXPECT_TRUE(db.AbiertoEnOtro());
   ASSERT_EQ(write(done[1], "x", 1), 1);
   int status;
   waitpid(pid, &status, 0);
   EXPECT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
+  EXPECT_FALSE(db.AbiertoEnOtro());
 
   // And the other way round.
   EXPECT_EQ(InChild([] {
               BDatos other;
-              return other.AbrirReg("f", 4, Opciones()) == 1 && other.lError == 1 ? 0 : 1;
+              return other.AbrirReg("f", 4, Opciones()) == 1 && other.lError == 1 &&
+                             other.AbiertoEnOtro()
+                         ? 0
+                         : 1;
             }),
             0);
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
+
+// A book another creator is making: its "<book>.new" is locked.
+TEST_F(Robust, BookBeingCreatedElsewhereIsInUse) {
+  const int fd = open("nuevo.new", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  BDatos db;
+  EXPECT_EQ(db.AbrirReg("nuevo", 4, Opciones()), 1);
+  EXPECT_EQ(db.lError, 1);
+  EXPECT_TRUE(db.AbiertoEnOtro());
+  EXPECT_FALSE(std::filesystem::exists("nuevo"));
+  close(fd);
+  EXPECT_EQ(db.AbrirReg("nuevo", 4, Opciones()), 0);
+  EXPECT_FALSE(db.AbiertoEnOtro());
+}
+
+struct Rechazo {
+  const char* name;
+  std::function<void()> prepara;
+  const char* fichero;
+  int32_t tamano;
+  int error;
+};
+void PrintTo(const Rechazo& r, std::ostream* os) { *os << r.name; }
+
+class NotInUse : public Robust, public ::testing::WithParamInterface<Rechazo> {};
+
+// Every other refusal keeps its error and is not taken for a book in use,
+// even right after one that was.
+TEST_P(NotInUse, OtherRefusalsAreNotABookInUse) {
+  const Rechazo& r = GetParam();
+  WriteFile("retenido", Sample());
+  BDatos dueno, db;
+  ASSERT_EQ(dueno.AbrirReg("retenido", 4, Opciones()), 0);
+  ASSERT_EQ(db.AbrirReg("retenido", 4, Opciones()), 1);
+  ASSERT_TRUE(db.AbiertoEnOtro());
+  r.prepara();
+  EXPECT_EQ(db.AbrirReg(r.fichero, r.tamano, Opciones()), 1);
+  EXPECT_EQ(db.lError, r.error);
+  EXPECT_FALSE(db.AbiertoEnOtro());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotInUse,
+    ::testing::Values(
+        Rechazo{"a_folder", [] { std::filesystem::create_directory("carpeta"); }, "carpeta", 4, 1},
+        Rechazo{"no_name", [] {}, nullptr, 4, 1},
+        Rechazo{"size_out_of_range", [] {}, "otro", 70000, 1},
+        Rechazo{"another_record_size", [] { WriteFile("f", Sample()); }, "f", 8, 3},
+        Rechazo{"shorter_than_a_header", [] { WriteFile("f", Hex("01 02 03")); }, "f", 4, 3},
+        Rechazo{"failed_open", [] { faults.open_errno = EIO; }, "retenido", 4, 1}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // ------------------------------------------------------- damaged files
 

@@ -29,6 +29,7 @@
 #include "lector.h"
 #include "libros.h"
 #include "precios.h"
+#include "programa.h"
 #include "raton.h"
 #include "script.h"
 #include "socios.h"
@@ -155,17 +156,18 @@ struct Pantalla {
   BDatos* bd;
   std::vector<uint8_t> (*creaInverso)(int n);
   void (*ordena)();
+  char tecla;  // the main menu's key for the screen
 };
 const Pantalla kPantallas[] = {
     {"members", "Socios.026", sizeof(INFO_SOCIOS),
      [](int n) { return Libro("Socios.026", n, Socio); }, GestionSocios, &BSocios,
-     [](int n) { return Libro("Socios.026", n, Socio, true); }, OrdenarSocios},
+     [](int n) { return Libro("Socios.026", n, Socio, true); }, OrdenarSocios, 'g'},
     {"price_list", "Articulo.dbf", sizeof(INFO_ARTICULOS),
      [](int n) { return Libro("Articulo.dbf", n, Articulo); }, ListaPrecios, &BPrecios,
-     [](int n) { return Libro("Articulo.dbf", n, Articulo, true); }, OrdenaPrecios},
+     [](int n) { return Libro("Articulo.dbf", n, Articulo, true); }, OrdenaPrecios, 'l'},
     {"expenses", "GastosI.026", sizeof(INFO_PRECIOS),
      [](int n) { return Libro("GastosI.026", n, Gasto); }, GastosInternos, &BCompras,
-     [](int n) { return Libro("GastosI.026", n, Gasto, true); }, OrdenarGastosi},
+     [](int n) { return Libro("GastosI.026", n, Gasto, true); }, OrdenarGastosi, 's'},
 };
 
 void PrintTo(const Pantalla& p, std::ostream* os) { *os << p.nombre; }
@@ -318,6 +320,109 @@ TEST_P(Fiabilidad, SortOfASingleRecordLeavesTheBookAsItIsWithoutAnError) {
   EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
 }
 
+// ------------------------------------------------- an unreadable record
+
+// A record on the first page whose index entry names an area past the end of
+// the file: the page cannot show it, and must not end there as if the book
+// did.
+TEST_P(Fiabilidad, UnreadableRecordOnThePageEndsWithErrorLeyendo) {
+  const Pantalla& p = GetParam();
+  std::vector<uint8_t> antes = p.crea(5);
+  const int32_t lejos = 1000;  // the file holds 5 areas
+  std::memcpy(antes.data() + libro::PosSlot(p.tamano, 2) + 1, &lejos, sizeof lejos);
+  ASSERT_TRUE(libro::EscribeFichero(p.fichero, antes.data(), antes.size()));
+  script::alt('M');
+  const Fin fin = EnHijo(p.corre, {});
+  EXPECT_EQ(fin.estado, 3) << fin.pantalla;
+  EXPECT_TRUE(Dice(fin, "Error leyendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
+}
+
+// ------------------------------------------------------ leaving a screen
+
+int SyncFallido(int) {
+  errno = EIO;
+  return -1;
+}
+
+// Leaving the screen closes its book, and the close syncs it: a sync that
+// fails is a failed write, not a quiet return to the menu.
+TEST_P(Fiabilidad, FailedSyncWhenLeavingEndsWithErrorEscribiendoAndKeepsTheBook) {
+  const Pantalla& p = GetParam();
+  const std::vector<uint8_t> antes = p.crea(3);
+  script::alt('M');
+  const Fin fin = EnHijo(
+      [&] {
+        bdatos_io::calls.fsync = SyncFallido;
+        p.corre();
+      },
+      {});
+  EXPECT_EQ(fin.estado, 4) << fin.pantalla;
+  EXPECT_TRUE(Dice(fin, "Error escribiendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
+}
+
+// ----------------------------------------------------- a book in use
+
+const char* const kAviso[] = {"ATENCION", "Este libro está abierto"_cp, "en otro programa"};
+
+bool DiceAviso(const Fin& f) {
+  for (const char* linea : kAviso)
+    if (!Dice(f, linea)) return false;
+  return true;
+}
+
+// The book held by another object (as another copy of the program holds
+// it): entering its screen from the menu shows the notice, which waits for
+// a key; after it the main menu again, the book untouched, its holder
+// undisturbed.
+TEST_P(Fiabilidad, BookHeldElsewhereIsANoticeAndThenTheMenu) {
+  const Pantalla& p = GetParam();
+  const std::vector<uint8_t> antes = p.crea(3);
+  BDatos otro;
+  ASSERT_EQ(otro.AbrirReg(p.fichero, p.tamano), 0);
+  auto programa = [] {
+    if (Programa() != 0) std::exit(97);
+  };
+
+  script::key(pc::key::kEnter);  // the working year, 26
+  script::key(p.tecla);
+  const Fin espera = EnHijo(programa, {});
+  EXPECT_EQ(espera.estado, 99) << espera.pantalla;  // waits for its key
+  EXPECT_TRUE(DiceAviso(espera)) << espera.pantalla;
+  EXPECT_FALSE(Dice(espera, "Se produjo un codigo de error")) << espera.pantalla;
+
+  script::start(pc::Date{2026, 12, 21}, false);
+  script::key(pc::key::kEnter);
+  script::key(p.tecla);
+  script::key('x');  // dismisses the notice, and is not taken by the menu
+  const Fin menu = EnHijo(programa, {});
+  EXPECT_EQ(menu.estado, 99) << menu.pantalla;  // the menu waits for a choice
+  EXPECT_TRUE(Dice(menu, "SALIR al DOS")) << menu.pantalla;
+  EXPECT_FALSE(Dice(menu, kAviso[1])) << menu.pantalla;
+
+  script::start(pc::Date{2026, 12, 21}, false);
+  script::key(pc::key::kEnter);
+  script::key(p.tecla);
+  script::key('x');
+  script::key('a');  // SALIR al DOS
+  const Fin fin = EnHijo(programa, {});
+  EXPECT_EQ(fin.estado, 0) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero(p.fichero), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{p.fichero});
+
+  // The holder goes on: its next change lands in the file.
+  std::vector<uint8_t> registro(static_cast<size_t>(p.tamano), 0);
+  ASSERT_EQ(otro.LeeReg(registro.data(), 1), 0);
+  registro[2] ^= 0x5A;
+  ASSERT_EQ(otro.EscribeReg(registro.data(), 1), 0);
+  otro.CerrarReg();
+  const std::vector<uint8_t> despues = libro::LeeFichero(p.fichero);
+  const libro::Estado e = libro::Examina(despues, p.tamano);
+  ASSERT_TRUE(e.sana) << e.motivo;
+  EXPECT_EQ(std::memcmp(e.Registro(despues, 1), registro.data(), registro.size()), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Libros, Fiabilidad, ::testing::ValuesIn(kPantallas),
                          [](const auto& param_info) {
                            return std::string(param_info.param.nombre);
@@ -381,6 +486,65 @@ TEST_F(PasoDeAno, InAReadOnlyFolderEndsWithErrorAbriendoAndLeavesNoNewYear) {
   const Fin fin = EnHijo(Pasa, {.sinPrivilegios = true});
   EXPECT_EQ(fin.estado, 1);
   EXPECT_TRUE(Dice(fin, "Error abriendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero("Socios.026"), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
+}
+
+// A member in the middle of last year's register whose index entry names an
+// area past the end of the file: the copy cannot read it and must not take
+// it for the end of the register.
+TEST_F(PasoDeAno, UnreadableMemberEndsWithErrorLeyendoAndLeavesNoNewYear) {
+  std::vector<uint8_t> antes = Libro("Socios.026", 20, Socio);
+  const int64_t entrada = libro::PosSlot(sizeof(INFO_SOCIOS), 10);
+  const int32_t lejos = 1000;  // the file holds 20 areas
+  std::memcpy(antes.data() + entrada + 1, &lejos, sizeof lejos);
+  ASSERT_TRUE(libro::EscribeFichero("Socios.026", antes.data(), antes.size()));
+  const Fin fin = EnHijo(Pasa, {});
+  EXPECT_EQ(fin.estado, 3) << fin.pantalla;
+  EXPECT_TRUE(Dice(fin, "Error leyendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero("Socios.026"), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
+}
+
+// Closing the copy syncs it; when that fails the copy must not take the new
+// year's name.
+TEST_F(PasoDeAno, FailedSyncOfTheCopyEndsWithErrorEscribiendoAndLeavesNoNewYear) {
+  const std::vector<uint8_t> antes = Libro("Socios.026", 20, Socio);
+  const Fin fin = EnHijo(
+      [] {
+        bdatos_io::calls.fsync = SyncFallido;
+        bdatos_io::calls.fdatasync = SyncFallido;
+        Pasa();
+      },
+      {});
+  EXPECT_EQ(fin.estado, 4) << fin.pantalla;
+  EXPECT_TRUE(Dice(fin, "Error escribiendo")) << fin.pantalla;
+  EXPECT_EQ(libro::LeeFichero("Socios.026"), antes);
+  EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
+}
+
+// Last year's register held elsewhere (another copy has it open, or is
+// rolling the same year over): a notice, and the new year stays as it was.
+TEST_F(PasoDeAno, HeldRegisterIsANoticeAndLeavesNoNewYear) {
+  const std::vector<uint8_t> antes = Libro("Socios.026", 4, Socio);
+  BDatos otro;
+  ASSERT_EQ(otro.AbrirReg("Socios.026", sizeof(INFO_SOCIOS)), 0);
+  const Fin espera = EnHijo(Pasa, {});
+  EXPECT_EQ(espera.estado, 99) << espera.pantalla;  // the notice waits for a key
+  EXPECT_TRUE(DiceAviso(espera)) << espera.pantalla;
+
+  const Fin fin = EnHijo(
+      [] {
+        script::key(pc::key::kBackspace);
+        script::text("7\r");
+        script::alt('A');
+        script::key('x');  // dismisses the notice
+        PideAnoActual();
+        if (pc::kbhit()) std::exit(96);  // the key was left for the menu
+      },
+      {});
+  EXPECT_EQ(fin.estado, 0) << fin.pantalla;
+  EXPECT_FALSE(Dice(fin, "Se produjo un codigo de error")) << fin.pantalla;
   EXPECT_EQ(libro::LeeFichero("Socios.026"), antes);
   EXPECT_EQ(Ficheros(), std::set<std::string>{"Socios.026"});
 }

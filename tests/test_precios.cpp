@@ -565,12 +565,20 @@ INSTANTIATE_TEST_SUITE_P(
                   -1, 3}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(Precios, FileHeldByAnotherObjectEndsWithCode1) {
+TEST_F(Precios, FileHeldByAnotherObjectShowsTheNoticeAndReturns) {
   Crea({Art("Pan")});
+  const std::vector<uint8_t> antes = ReadFile(kFichero);
   BDatos otro;
   ASSERT_EQ(otro.AbrirReg(kFichero, 69), 0);
-  script::alt('M');
-  EXPECT_EXIT(ListaPrecios(), ::testing::ExitedWithCode(1), "");
+  EXPECT_THROW(ListaPrecios(), script::Ended);  // the notice waits for a key
+  EXPECT_EQ(Row(6, 22, 41).find("ATENCION"), 17u);
+  EXPECT_EQ(Row(9, 22, 41).find("Este libro está abierto"), 9u);
+  EXPECT_EQ(Row(10, 22, 41).find("en otro programa"), 13u);
+  Optar(3, nullptr);
+  script::key('x');
+  ListaPrecios();  // the key dismisses it and the screen returns
+  EXPECT_EQ(script::steps_left(), 0);
+  EXPECT_EQ(ReadFile(kFichero), antes);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <curses.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,11 @@ const Case kCases[] = {
     {"EuroOutsideCodePageDropped", {C(U'€'), C('x')}, {'x'}},
     {"C1ControlDropped", {C(0x9B), C('x')}, {'x'}},
     {"UnknownFunctionKeyDropped", {K(KEY_MAX + 5), K(KEY_SLEFT)}, {}},
+    // Never a lone 0 (nor any byte) from a character below 0.
+    {"NegativeCharacterIgnored", {C(-256), C(-1), C(INT_MIN), C('x')}, {'x'}},
+    {"NegativeCharacterAfterEscapeKeepsItHeld", {C(27), C(-256), C('m')}, {0, 50}},
+    {"NegativeCharacterInsideASequenceKeepsItGoing", {C(27), C('['), C(-1), C('Z')}, {}},
+    {"NegativeFunctionKeyDropped", {K(-256), K(INT_MIN), C('x')}, {'x'}},
     {"TypeAheadKeepsItsOrder",
      {C('a'), K(KEY_UP), C(27), C('b'), C('c')},
      {'a', 0, 72, 0, 48, 'c'}},

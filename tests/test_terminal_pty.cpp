@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <term.h>
 #include <unistd.h>
@@ -35,7 +36,10 @@ using Bytes = std::vector<uint8_t>;
 // reports them, Ctrl-B beeps, Ctrl-D writes DELAY, waits 150 ms and writes
 // AFTER over it, Ctrl-W writes every byte 0..255 into the grid, and Ctrl-E
 // ends the program through the fatal error report with code 3.
-[[noreturn]] void RunChild(const char* slave, const char* term, const char* locale, int out) {
+// With `input` a descriptor, the back-end, once started on the terminal,
+// reads that instead of it.
+[[noreturn]] void RunChild(const char* slave, const char* term, const char* locale, int out,
+                           int input) {
   setsid();
   int fd = open(slave, O_RDWR);  // becomes the controlling terminal
   if (fd < 0) _exit(90);
@@ -47,6 +51,10 @@ using Bytes = std::vector<uint8_t>;
   unsetenv("LINES");
   unsetenv("COLUMNS");
   pc::terminal::start();
+  if (input >= 0) {
+    if (dup2(input, STDIN_FILENO) < 0) _exit(92);
+    close(input);
+  }
   for (;;) {
     pc::wait_input();
     uint8_t rec[4];
@@ -80,7 +88,7 @@ using Bytes = std::vector<uint8_t>;
 
 class OnPty {
  public:
-  explicit OnPty(const char* term, const char* locale = "C.UTF-8") {
+  explicit OnPty(const char* term, const char* locale = "C.UTF-8", int input = -1) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     winsize ws{};
@@ -95,7 +103,7 @@ class OnPty {
     if (pid == 0) {
       close(p[0]);
       close(master_);
-      RunChild(slave.c_str(), term, locale, p[1]);
+      RunChild(slave.c_str(), term, locale, p[1], input);
     }
     close(p[1]);
     pid_ = pid;
@@ -110,6 +118,7 @@ class OnPty {
     if (master_ >= 0) close(master_);
   }
   bool ok() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   void Send(const std::string& s) {
     ASSERT_EQ(write(master_, s.data(), s.size()), (ssize_t)s.size());
@@ -356,6 +365,62 @@ TEST_P(TerminalOnPty, FatalErrorReportStaysReadableAfterTheTerminalIsGivenBack) 
   std::size_t first = pty.output().find("Se produjo un codigo de error 3", from);
   EXPECT_NE(first, std::string::npos) << term;
   EXPECT_NE(pty.output().find("Error leyendo", first), std::string::npos) << term;
+}
+
+// The start of a mouse report in the terminal's form, cut short: the button
+// byte of an X10 report, the first parameters of an SGR one.
+std::string CutShortReport(const std::string& kmous) {
+  return kmous + (kmous == "\x1b[<" ? "0;1" : "!");
+}
+
+// The input, standing in for the terminal's, ends inside a mouse report
+// before the back-end reads it: the program ends as on a closed terminal.
+TEST_P(TerminalOnPty, InputEndedInsideAMouseReportEndsTheProgram) {
+  const char* term = GetParam();
+  const std::string kmous = Cap(term, "kmous");
+  if (kmous.empty()) GTEST_SKIP() << term << " reports no mouse";
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  const std::string cut = CutShortReport(kmous);
+  ASSERT_EQ(write(in[1], cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
+  close(in[1]);
+  OnPty pty(term, "C.UTF-8", in[0]);
+  close(in[0]);
+  ASSERT_TRUE(pty.ok());
+  EXPECT_EQ(pty.End(0), 128 + SIGHUP) << term;
+}
+
+// Whether process `pid` waits in a read of its standard input.
+bool ReadsItsInput(pid_t pid) {
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+  if (!f) return false;
+  char buf[64] = {};
+  const bool got = std::fgets(buf, sizeof buf, f) != nullptr;
+  std::fclose(f);
+  return got && std::string(buf).starts_with(std::to_string(SYS_read) + " 0x0 ");
+}
+
+// The terminal hangs up while curses reads the rest of a mouse report: its
+// input ends and the hang-up signal comes. The program ends.
+TEST_P(TerminalOnPty, HangUpInsideAMouseReportEndsTheProgram) {
+  const char* term = GetParam();
+  const std::string kmous = Cap(term, "kmous");
+  if (kmous.empty()) GTEST_SKIP() << term << " reports no mouse";
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  OnPty pty(term, "C.UTF-8", in[0]);
+  close(in[0]);
+  ASSERT_TRUE(pty.ok());
+  const std::string cut = CutShortReport(kmous);
+  ASSERT_EQ(write(in[1], cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ReadsItsInput(pty.pid()) && std::chrono::steady_clock::now() < end) {
+    pollfd none{};
+    poll(&none, 0, 5);
+  }
+  ASSERT_TRUE(ReadsItsInput(pty.pid())) << term << ": curses never waited for the report";
+  close(in[1]);
+  EXPECT_EQ(pty.End(SIGHUP), 128 + SIGHUP) << term;
 }
 
 // Every byte of the grid goes out as a printable glyph: none reaches the

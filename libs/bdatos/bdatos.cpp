@@ -69,6 +69,7 @@ void BDatos::ObtenError(int code) {
 int32_t BDatos::Registros() const { return BDatosHeader.NRegistros; }
 int32_t BDatos::NRegTotal() const { return BDatosHeader.NRegTotal; }
 int32_t BDatos::RegActual() const { return NRegActual; }
+bool BDatos::AbiertoEnOtro() const { return EnOtro; }
 
 BDatos::BDatos()
     : lError(0),
@@ -78,6 +79,7 @@ BDatos::BDatos()
       NRegActual(0),
       filename{},
       rError(1),
+      EnOtro(false),
       SlotsFichero(0),
       LongFichero(0),
       Pendiente(false),

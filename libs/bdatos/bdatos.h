@@ -141,11 +141,18 @@ class BDatos {
   [[nodiscard]] int AbrirReg(const char* file, int32_t sizereg,
                              const BDatosOpciones& opciones = BDatosOpciones{});
 
+  // Whether the last AbrirReg was refused only because the file is in use:
+  // another object or process holds its lock (has it open, or is creating
+  // it). Its result and error are those of any file that cannot be locked
+  // (1, error 1); this tells a user to wait from a fault. False after a
+  // successful AbrirReg, after every other refusal, and in a new object.
+  [[nodiscard]] bool AbiertoEnOtro() const;
+
   // Syncs the file (fsync), removes the journal and releases the file, its
   // lock and every buffer. A change that failed and could not be undone is
-  // undone from the journal first; when even that fails, or the sync does
-  // (error 4), the journal stays for the next AbrirReg. The file is closed
-  // all the same. Nothing when no file is open.
+  // undone from the journal first; when even that fails, or the sync does,
+  // it sets error 4 and the journal stays for the next AbrirReg. The file is
+  // closed all the same. Nothing when no file is open.
   void CerrarReg();
 
   // Writes the 200 bytes at `datos` into the header's MyHeader.Other, as one
@@ -238,6 +245,7 @@ class BDatos {
   int32_t NRegActual;
   char filename[80];
   char rError;              // 1 while no file is open
+  bool EnOtro;              // the last AbrirReg found the file held (AbiertoEnOtro)
   BDatosOpciones Opciones;  // those of the open file
 
   int32_t SlotsFichero;          // whole slots the open file holds

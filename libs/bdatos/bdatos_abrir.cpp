@@ -32,6 +32,8 @@ bool BDatos::RecuperaAlAbrir(FILE* f, const std::string& ruta) {
   if (!fd.valid()) return errno == ENOENT;
   const auto r = bdatos_io::journal_recover(f, fd.get(), Trozo, Opciones.chunk_bytes);
   if (r == bdatos_io::Recovery::kFailed) return false;
+  // A journal that stays is replayed again at the next opening, to the same
+  // bytes, or replaced by the journal of the next change.
   ::unlink(ruta.c_str());
   return true;
 }
@@ -50,6 +52,7 @@ void QuitaNuevoHuerfano(const std::string& nombre) {
 
 int BDatos::AbrirReg(const char* file, int32_t sizereg, const BDatosOpciones& opciones) {
   if (!rError) CerrarReg();
+  EnOtro = false;
   Opciones = opciones;
   BDatosHeader.MyHeader = MyHeader;
   if (!file || sizereg < 0 || sizereg > 0xFFFF) return Falla(1);
@@ -62,6 +65,9 @@ int BDatos::AbrirReg(const char* file, int32_t sizereg, const BDatosOpciones& op
   h.SizeReg = sizereg;
   bdatos_io::File f;
   switch (bdatos_io::open_locked(name.c_str(), &h, sizeof h, Opciones.sync_changes, &f)) {
+    case bdatos_io::Opened::kHeld:
+      EnOtro = true;
+      return Falla(1);
     case bdatos_io::Opened::kFailed:
       return Falla(1);
     case bdatos_io::Opened::kCreated:
@@ -111,11 +117,12 @@ void BDatos::SalvaDatosUsuario(const void* datos) {
   BDatosHeader = h;
 }
 
-// The file is synced to disk before it is closed; a failed sync leaves
-// error 4. The journal goes with the close unless it may still be needed.
+// The file is synced to disk before it is closed; a failed sync, or a
+// failed change that cannot be undone, leaves error 4. The journal goes with
+// the close unless it may still be needed.
 void BDatos::CerrarReg() {
   if (rError) return;
-  Recupera();
+  if (!Recupera()) Falla(4);  // Pendiente keeps the journal for the next AbrirReg
   const bool synced = bdatos_io::sync(handle_BDatos.get());
   if (!synced) Falla(4);
   if (Diario.valid()) {

@@ -15,6 +15,7 @@ bool BDatos::AbreDiario() {
   if (!Diario.valid()) return false;
   if (Opciones.sync_changes && !bdatos_io::sync_dir(RutaDiario)) {
     Diario.reset();
+    // An empty journal that stays names no change: the next opening drops it.
     ::unlink(RutaDiario.c_str());
     return false;
   }

@@ -19,6 +19,8 @@ const Calls kSystemCalls = {sys_open, ::pread,     ::pwrite,   ::ftruncate,
                             ::fsync,  std::calloc, ::fdatasync};
 Calls calls = kSystemCalls;
 
+// What the close of a descriptor or stream could report is known before:
+// every transfer checks its own result and the data is synced first.
 void Descriptor::reset(int fd) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = fd;
@@ -34,7 +36,7 @@ Mapping& Mapping::operator=(Mapping&& o) noexcept {
 }
 
 void Mapping::reset() {
-  if (p_) ::munmap(const_cast<uint8_t*>(p_), n_);
+  if (p_) ::munmap(const_cast<uint8_t*>(p_), n_);  // a whole mapping of its own: cannot fail
   p_ = nullptr, n_ = 0;
 }
 
@@ -46,19 +48,22 @@ namespace {
 
 // Writes the new file's first bytes to "<path>.new" and gives it the name
 // `path`; the descriptor returned is the new file's, locked. Invalid, with
-// errno EEXIST, when `path` appeared meanwhile.
+// errno EEXIST, when `path` appeared meanwhile, and with EWOULDBLOCK when
+// another creator holds "<path>.new".
 Descriptor create_whole(const char* path, const void* initial, size_t n, bool sync) {
   const std::string tmp = std::string(path) + ".new";
   // The lock keeps a second creator off the same temporary file.
   Descriptor fd(calls.open(tmp.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
   if (!fd.valid()) return fd;
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
     fd.reset();
-    errno = EBUSY;
+    errno = e;
     return fd;
   }
   auto give_up = [&] {
     const int e = errno;
+    // A "<path>.new" that stays is removed by the next opening of `path`.
     ::unlink(tmp.c_str());
     fd.reset();
     errno = e;
@@ -66,10 +71,11 @@ Descriptor create_whole(const char* path, const void* initial, size_t n, bool sy
   };
   if (calls.ftruncate(fd.get(), 0) != 0 || !write_at(fd.get(), initial, n, 0)) return give_up();
   if (sync && !sync_data(fd.get())) return give_up();
-  // A journal left by a book of this name that is gone belongs to no book.
-  ::unlink((std::string(path) + ".jrn").c_str());
+  // A journal left by a book of this name that is gone belongs to no book;
+  // one that cannot be removed would be replayed over the new book.
+  if (::unlink((std::string(path) + ".jrn").c_str()) != 0 && errno != ENOENT) return give_up();
   if (::link(tmp.c_str(), path) == 0) {
-    ::unlink(tmp.c_str());
+    ::unlink(tmp.c_str());  // as in give_up
   } else {
     // A file system without links: the temporary file's lock keeps other
     // creators away, so only a file made by someone else could be replaced.
@@ -82,6 +88,7 @@ Descriptor create_whole(const char* path, const void* initial, size_t n, bool sy
     if (::rename(tmp.c_str(), path) != 0) return give_up();
   }
   if (sync && !sync_dir(path)) {
+    // Refused all the same; a book that stays holds its whole header.
     ::unlink(path);
     fd.reset();
     errno = EIO;
@@ -102,20 +109,22 @@ Opened open_locked(const char* path, const void* initial, size_t n, bool sync, F
       fd = create_whole(path, initial, n, sync);
       if (!fd.valid()) {
         if (errno == EEXIST) continue;
-        return Opened::kFailed;
+        return errno == EWOULDBLOCK ? Opened::kHeld : Opened::kFailed;
       }
       kind = Opened::kCreated;
     } else if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       // One owner per file: the lock belongs to this open file description,
       // so a second open, in this process or another, is refused.
-      return Opened::kFailed;
+      return errno == EWOULDBLOCK ? Opened::kHeld : Opened::kFailed;
     }
     File f(::fdopen(fd.get(), "r+b"));
     if (!f) {
-      if (kind == Opened::kCreated) ::unlink(path);
+      if (kind == Opened::kCreated) ::unlink(path);  // as above
       return Opened::kFailed;
     }
     fd.release();  // the stream owns it now
+    // Every transfer goes to the descriptor, never through the stream's
+    // buffer: a buffer that could not be turned off would stay unused.
     ::setvbuf(f.get(), nullptr, _IONBF, 0);
     *out = std::move(f);
     return kind;

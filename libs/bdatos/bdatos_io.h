@@ -29,7 +29,8 @@ extern const Calls kSystemCalls;
 
 // ------------------------------------------------------------- owners
 
-// An open stream, closed when its owner goes.
+// An open stream, closed when its owner goes (what the close could report
+// is known before: see Descriptor::reset).
 struct CloseFile {
   void operator()(FILE* f) const { ::fclose(f); }
 };
@@ -112,15 +113,17 @@ Array<T> alloc_array(size_t n) {
 
 // ---------------------------------------------------------- the files
 
-enum class Opened { kExisting, kCreated, kFailed };
+enum class Opened { kExisting, kCreated, kHeld, kFailed };
 
 // Opens `path` for reading and writing and takes its exclusive lock. When no
 // file exists under that exact name one is created holding the n bytes of
 // `initial`: they are written to "<path>.new", which then takes the name,
 // so that the name never shows a file without them; with `sync` they and
 // the new name are synced first. An existing file is never shortened.
-// kFailed, and `out` empty, when the file cannot be opened, created or
-// locked.
+// kHeld, and `out` empty, when another open file (in this process or
+// another) holds the lock of the file or of the "<path>.new" it is being
+// created from; kFailed, and `out` empty, when the file cannot be opened,
+// created or locked for any other reason.
 Opened open_locked(const char* path, const void* initial, size_t n, bool sync, File* out);
 
 // Exactly n bytes at off; false on an error or a short transfer.

@@ -32,17 +32,20 @@ class EscapeBus {
     std::memset(&nuevo, 0, sizeof nuevo);
     nuevo.sa_handler = AlBus;
     sigemptyset(&nuevo.sa_mask);
-    sigaction(SIGBUS, &nuevo, &viejo_);
+    puesto_ = sigaction(SIGBUS, &nuevo, &viejo_) == 0;
   }
   ~EscapeBus() {
     salto_bus = nullptr;
-    sigaction(SIGBUS, &viejo_, nullptr);
+    // The handler it replaced: arguments sigaction gave, which it takes back.
+    if (puesto_) sigaction(SIGBUS, &viejo_, nullptr);
   }
   EscapeBus(const EscapeBus&) = delete;
   EscapeBus& operator=(const EscapeBus&) = delete;
+  bool puesto() const { return puesto_; }
 
  private:
   struct sigaction viejo_;
+  bool puesto_;
 };
 
 }  // namespace
@@ -117,10 +120,12 @@ int BDatos::OrdenaEnVista(int (*fcmp)(const void*, const void*), int32_t izquier
 }
 
 // Copies the live entries out of the mapping and sorts them, with a SIGBUS
-// while the mapping is read caught: false then, the sort abandoned.
+// while the mapping is read caught: false then, or when it cannot be caught,
+// the sort abandoned.
 bool BDatos::OrdenaMapeado(int (*fcmp)(const void*, const void*), int32_t izquierda,
                            int32_t derecha, int* resultado) {
   const EscapeBus escape;
+  if (!escape.puesto()) return false;  // a SIGBUS would end the program
   sigjmp_buf salto;
   if (sigsetjmp(salto, 1) != 0) return false;
   salto_bus = &salto;

@@ -22,7 +22,7 @@ std::string resolve_filename(const std::string& name) {
       break;
     }
   }
-  ::closedir(d);
+  ::closedir(d);  // only read: its close loses nothing
   return found;
 }
 

@@ -36,13 +36,39 @@ namespace {
 constexpr int kSignals[] = {SIGWINCH, SIGTERM, SIGHUP, SIGINT};
 
 int g_wake[2] = {-1, -1};  // the self-pipe: one byte per signal
+// A descriptor every read of which fails: the input once the terminal has
+// hung up.
+int g_dead = -1;
 
 void OnSignal(int sig) {
   int saved = errno;
+  // A hang-up ends the program at its next wait. Until then the input reads
+  // as failed rather than as an end of file: curses, should it be reading
+  // the rest of a mouse report cut short, retries an end of file for ever
+  // but gives up on a failure.
+  if (sig == SIGHUP && g_dead >= 0) dup2(g_dead, STDIN_FILENO);
   unsigned char b = static_cast<unsigned char>(sig);
+  // A full pipe already holds bytes that wake the program; a lost one
+  // changes nothing.
   ssize_t n = write(g_wake[1], &b, 1);
   (void)n;
   errno = saved;
+}
+
+// Whether the input has ended, as a closed terminal (or any stream that was
+// closed) shows it: hung up, or readable with nothing to read.
+bool InputEnded(short revents) {
+  if (revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+  int waiting = 0;
+  return (revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
+}
+
+// Ends the program as a closed terminal does, when the input has ended. It
+// is asked before curses reads: curses reads a mouse report to its end, and
+// an input that has ended would keep it there for ever.
+void EndIfInputEnded() {
+  pollfd fd = {STDIN_FILENO, POLLIN, 0};
+  if (poll(&fd, 1, 0) > 0 && InputEnded(fd.revents)) std::exit(128 + SIGHUP);
 }
 
 class TerminalBackend : public Backend {
@@ -124,7 +150,8 @@ void TerminalBackend::Init() {
 }
 
 // Gives the terminal back. The last screen is printed again on the normal
-// screen, since the alternate one that curses drew on goes away.
+// screen, since the alternate one that curses drew on goes away. The program
+// is ending: a terminal that no longer takes the output is told nothing.
 void TerminalBackend::Restore() {
   if (!active) return;
   present();
@@ -182,6 +209,7 @@ void TerminalBackend::HandleSignals(bool& resized) {
 
 bool TerminalBackend::Next(bool& fkey, int& code) {
   if (!raw_bytes) {
+    EndIfInputEnded();
     wint_t ch;
     int r = wget_wch(stdscr, &ch);
     fkey = r == KEY_CODE_YES;
@@ -189,6 +217,7 @@ bool TerminalBackend::Next(bool& fkey, int& code) {
     return r != ERR;
   }
   while (inputs_.empty()) {
+    EndIfInputEnded();
     int r = wgetch(stdscr);
     std::vector<char32_t> chars;
     if (r == ERR || r >= KEY_MIN)
@@ -260,12 +289,7 @@ void TerminalBackend::fetch(bool block) {
 
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) continue;  // EINTR: the pipe says which signal
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) std::exit(128 + SIGHUP);
-    if (fds[0].revents & POLLIN) {
-      int waiting = 0;
-      // Readable with nothing to read is the end of the terminal.
-      if (ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) std::exit(128 + SIGHUP);
-    }
+    if (InputEnded(fds[0].revents)) std::exit(128 + SIGHUP);
   }
 }
 
@@ -350,7 +374,7 @@ void TerminalBackend::sleep_ms(int ms) {
     long long left = end - (now.tv_sec * 1000LL + now.tv_nsec / 1000000);
     if (left <= 0) return;
     pollfd fd = {g_wake[0], POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left));
+    poll(&fd, 1, static_cast<int>(left));  // woken early or interrupted: the loop tells
     bool resized = false;
     HandleSignals(resized);
     if (resized) {
@@ -382,6 +406,7 @@ void start() {
                stderr);
     std::exit(1);
   }
+  // Without the user's locale the C one stays, and the bytes are decoded here.
   std::setlocale(LC_ALL, "");
 
   // Handlers first, so that curses keeps its own out of the way.
@@ -389,11 +414,21 @@ void start() {
     std::perror("torvenia: pipe");
     std::exit(1);
   }
+  g_dead = open("/dev/null", O_WRONLY | O_CLOEXEC);  // read() on it fails
+  if (g_dead < 0) {
+    std::perror("torvenia: /dev/null");
+    std::exit(1);
+  }
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  for (int s : kSignals) {
+    if (sigaction(s, &sa, nullptr) != 0) {
+      std::perror("torvenia: sigaction");
+      std::exit(1);
+    }
+  }
 
   if (newterm(nullptr, stdout, stdin) == nullptr) {
     const char* term = std::getenv("TERM");

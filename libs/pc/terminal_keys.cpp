@@ -85,6 +85,9 @@ int NextButtons(int buttons, unsigned long bstate) {
 }
 
 void KeyDecoder::feed(bool function_key, int code, std::vector<uint8_t>& out) {
+  // No character has a negative code: such an input is no input at all, and
+  // leaves a sequence under way as it was.
+  if (!function_key && code < 0) return;
   switch (state_) {
     case State::Plain:
       break;

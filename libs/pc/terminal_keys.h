@@ -12,7 +12,7 @@ class KeyDecoder {
   // One input as wget_wch returns it: a key code (KEY_CODE_YES) or a
   // character. Appends the PC bytes it makes to out: one byte for a plain
   // key, 0 and the scan code for an extended key, nothing for a key that
-  // means nothing on a PC.
+  // means nothing on a PC. A character below 0 is ignored.
   void feed(bool function_key, int code, std::vector<uint8_t>& out);
   // Nothing more is waiting: an Escape still held is a lone Escape.
   void idle(std::vector<uint8_t>& out);

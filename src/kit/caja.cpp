@@ -112,6 +112,11 @@ int Optar(int optar, ...) {
   return result;
 }
 
+void AvisoLibroEnUso() {
+  Optar(0, "ATENCION", "Este libro está abierto"_cp, "en otro programa", nullptr);
+  VaciaTeclado();
+}
+
 void MuestraMeses(const char* titulo, const int32_t total[12]) {
   char lineas[6][81];
   LineasMeses(total, lineas);

@@ -11,6 +11,10 @@
 // removes it, and Optar(3, ...) then only removes it.
 int Optar(int optar, ...);
 
+// The notice that a book is open in another copy of the program, until a
+// key or a click; the keyboard is emptied after it.
+void AvisoLibroEnUso();
+
 // Removes the box standing (the working notice), then shows twelve monthly
 // totals under `titulo` in a message box (LineasMeses) until a key or click,
 // and empties the keyboard.

@@ -1,11 +1,25 @@
 // The fatal report of a failed record file operation.
 #include "error.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "pc.h"
 
-// Reports a failed record file operation where the cursor stands and ends
+namespace {
+
+// Text as standard output writes it: a new line also returns to column 1.
+void Escribe(const char* s) {
+  for (; *s != '\0'; ++s) {
+    const char c[2] = {*s, '\0'};
+    if (*s == '\n') pc::cputs("\r");
+    pc::cputs(c);
+  }
+}
+
+}  // namespace
+
+// Reports a failed record file operation from the cursor's row on and ends
 // the program with the code as its status. The normal exit path runs the
 // global objects' destructors, which close every record file still open.
 void Error(int code) {
@@ -13,7 +27,10 @@ void Error(int code) {
       "\n Error incocumentado ", "\n Error abriendo ",    "\n Error insertando ",
       "\n Error leyendo ",       "\n Error escribiendo ", "\n Error borrando ",
   };
-  pc::cprintf("\nSe produjo un codigo de error %d, subcodigo no disponible \n\r", code);
-  if (code >= 0 && code <= 5) pc::cputs(kSegunda[code]);
+  char primera[80];
+  std::snprintf(primera, sizeof primera,
+                "\nSe produjo un codigo de error %d, subcodigo no disponible \n\r", code);
+  Escribe(primera);
+  if (code >= 0 && code <= 5) Escribe(kSegunda[code]);
   std::exit(code);
 }

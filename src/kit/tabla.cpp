@@ -32,9 +32,13 @@ void AdelantaPagina(Tabla& t) {
 
 // ------------------------------------------------------------- entry, loop
 
-void TablaEntrada(Tabla& t, const char* fichero) {
+bool TablaEntrada(Tabla& t, const char* fichero) {
   const TablaLibro& L = *t.L;
-  if (L.bd->AbrirReg(fichero, L.tamano)) Error(L.errorAbrir);
+  if (L.bd->AbrirReg(fichero, L.tamano)) {
+    if (!L.bd->AbiertoEnOtro()) Error(L.errorAbrir);
+    AvisoLibroEnUso();
+    return false;
+  }
   if (L.bd->Registros() == 0) {
     L.NuevoRegistro(L.registro);
     if (L.bd->InsReg(L.registro, L.bd->Registros(), 1)) Error(L.errorInicial);
@@ -46,6 +50,7 @@ void TablaEntrada(Tabla& t, const char* fichero) {
   t.CurrCol = 0;
   t.BPush = 0;
   t.salir = false;
+  return true;
 }
 
 void TablaBucle(Tabla& t, Boton_Texto* bt, int nBotones) {
@@ -74,7 +79,13 @@ void TablaBucle(Tabla& t, Boton_Texto* bt, int nBotones) {
       VaciaTeclado();
     }
   }
+  TablaCierra(L);
+}
+
+void TablaCierra(const TablaLibro& L) {
+  L.bd->lError = 0;
   L.bd->CerrarReg();
+  if (L.bd->lError != 0) Error(L.errorEscribir);
 }
 
 void TablaRecarga(Tabla& t) {
@@ -238,8 +249,8 @@ void TablaTrasOrdenar(Tabla& t) {
 
 void TablaMuestraPagina(const TablaLibro& L, int32_t inicio) {
   int fila = 0;
-  for (; fila < L.N; ++fila) {
-    if (L.bd->LeeReg(L.registro, inicio + fila)) break;
+  for (; fila < L.N && int64_t{inicio} + fila < L.bd->Registros(); ++fila) {
+    if (L.bd->LeeReg(L.registro, inicio + fila)) Error(L.errorLeer);
     for (int col = 0; col < L.M; ++col) L.Muestra(static_cast<char>(col), fila, 0);
   }
   for (; fila < L.N; ++fila) {

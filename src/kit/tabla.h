@@ -12,7 +12,7 @@
 //   pc::set_cursor(pc::Cursor::Hidden);
 //   DibujaPantallaXxx();
 //   Tabla t{&kLibroXxx};
-//   TablaEntrada(t, nombre_del_fichero);
+//   if (!TablaEntrada(t, nombre_del_fichero)) return;  // held elsewhere
 //   TablaBucle(t, bt, 6);  // until button 1; closes the file
 //
 // A screen with panes of its own (members) can skip TablaBucle and call the
@@ -100,12 +100,19 @@ struct Tabla {
 inline int32_t TablaRegistro(const Tabla& t) { return t.inicio + t.CurrRow; }
 
 // Opens the file (errorAbrir), adds the blank record to an empty file
-// (errorInicial), shows the first page and reads record 0 (errorLeer).
-// The caller has drawn the frame and hidden the text cursor.
-void TablaEntrada(Tabla& t, const char* fichero);
+// (errorInicial), shows the first page and reads record 0 (errorLeer);
+// true. A file held by another copy of the program is no error: the notice
+// says so (AvisoLibroEnUso), and false sends the screen back to the menu
+// with nothing done. The caller has drawn the frame and hidden the text
+// cursor.
+[[nodiscard]] bool TablaEntrada(Tabla& t, const char* fichero);
 
-// The main loop until button 1; then closes the file.
+// The main loop until button 1; then closes the file (TablaCierra).
 void TablaBucle(Tabla& t, Boton_Texto* bt, int nBotones);
+
+// Closes the book's file as its screen is left; a close that could not sync
+// it ends the program with errorEscribir.
+void TablaCierra(const TablaLibro& L);
 
 // Reads the cursor record into the working record (errorLeer).
 void TablaRecarga(Tabla& t);
@@ -139,8 +146,8 @@ void TablaTrasOrdenar(Tabla& t);
 
 // ------------------------------------------------------------ helpers
 // The common page redraw: reads records inicio + 0..N-1, draws each row's M
-// cells normal, stops at the first failed read and paints the rest of the
-// rows with FilaVacia.
+// cells normal, and paints the rows past the last record with FilaVacia. A
+// record that cannot be read ends the program (errorLeer).
 void TablaMuestraPagina(const TablaLibro& L, int32_t inicio);
 
 // Writes a cell: colours by `como` (1 cursor, 0 normal), then exactly

@@ -1,9 +1,7 @@
-"""Terminal faults and a second copy of the program. SIGHUP, SIGTERM or the
-pane closed while an input field, a confirmation or a long sort is open:
-the program ends, the book holds every change it acknowledged and is
-sound, and the terminal is given back (not left raw). A second copy that
-enters a book the first holds reports "Error abriendo" and ends with
-status 1, while the first goes on."""
+"""Terminal faults. SIGHUP, SIGTERM or the pane closed while an input field,
+a confirmation or a long sort is open: the program ends, the book holds
+every change it acknowledged and is sound, and the terminal is given back
+(not left raw). A second copy of the program: test_two_copies.py."""
 
 import os
 import signal
@@ -189,44 +187,8 @@ def faults_during_a_long_sort_keep_the_book(binary):
                 assert by_number[k] == records[k - 1], k
 
 
-def second_copy_is_refused_while_the_first_goes_on(binary):
-    makers = {"members": lambda: [member(k, "Ana%d" % k) for k in range(1, 4)],
-              "prices": lambda: [article(k) for k in range(1, 4)],
-              "expenses": lambda: [expense(k) for k in range(1, 4)]}  # fmt: skip
-    for which in ("members", "prices", "expenses"):
-        with h.Session(binary) as first:
-            records = makers[which]()
-            write_book(first, which, records)
-            enter_book(first, which)
-            second_cmd = f"cd {first.workdir} && exec {first.binary}"
-            with h.Session(binary, command="sh -c " + repr(second_cmd)) as second:
-                h.to_menu(second)
-                second.send_keys(MENU_KEY[which])
-                assert second.exit_status() == 1, (which, second.describe())
-                rows = second.wait_for(h.PROMPT)
-                assert "Error abriendo" in "\n".join(rows), second.describe()
-            # The first copy goes on: an edit is written.
-            if which == "expenses":
-                acknowledged_edit_expenses(first)
-            else:
-                col, row = FIRST_CELL[which]
-                first.send_keys("Enter", *["BSpace"] * 12)
-                first.send_text("7")
-                first.send_keys("Enter")
-                wait_cell(first, col, row, "7")
-            first.send_keys("M-m")
-            first.wait_for("SALIR al DOS")
-            first.send_keys("a")
-            assert first.exit_status() == 0, first.describe()
-            got = libro.sound_records(first.read_file(FILES[which]), SIZES[which])
-            assert len(got) == len(records), which
-            assert got[1:] == records[1:], which
-            assert got[0] != records[0], which  # the edit reached the file
-
-
 if __name__ == "__main__":
     h.main([
         faults_in_a_field_and_a_dialog_keep_the_book,
         faults_during_a_long_sort_keep_the_book,
-        second_copy_is_refused_while_the_first_goes_on,
     ])  # fmt: skip
