@@ -422,6 +422,62 @@ TEST_F(Robust, EachChangeSyncsItsJournalBeforeTheBookAndTheBookBeforeReturning) 
   }
 }
 
+// A new book's header is synced under its temporary name before the book
+// takes its name, and the folder is synced after that.
+TEST_F(Robust, NewBookIsSyncedBeforeItTakesItsNameAndItsFolderAfter) {
+  faults.logging = true;
+  BDatos db;
+  BDatosOpciones o;
+  ASSERT_EQ(db.AbrirReg("f", 4, o), 0);
+  faults.logging = false;
+  const std::vector<std::string>& log = faults.log;
+  std::string text;
+  for (const std::string& e : log) text += e + "; ";
+  SCOPED_TRACE(text);
+  auto at = [&](const std::string& e) {
+    return std::find(log.begin(), log.end(), e) - log.begin();
+  };
+  const auto n = std::ssize(log);
+  ASSERT_LT(at("write f.new"), n);
+  EXPECT_LT(at("write f.new"), at("sync f.new"));
+  ASSERT_LT(at("link f.new f"), n);
+  EXPECT_LT(at("sync f.new"), at("link f.new f"));
+  EXPECT_LT(at("link f.new f"), at("sync ."));
+  EXPECT_LT(at("sync ."), n);
+  db.CerrarReg();
+  EXPECT_EQ(ReadFile("f"), HeaderBytes(0, 0, 4));
+}
+
+// rename_synced: the name, then the folder synced; a failed sync gives the
+// file its old name back and is reported.
+TEST_F(Robust, DurableRenameSyncsTheFolderAfterTheNewName) {
+  WriteFile("a", Text("uno"));
+  faults.logging = true;
+  ASSERT_EQ(bdatos_io::rename_synced("a", "b"), 0);
+  faults.logging = false;
+  EXPECT_EQ(faults.log, (std::vector<std::string>{"rename a b", "sync ."}));
+  EXPECT_EQ(ReadFile("b"), Text("uno"));
+  EXPECT_FALSE(std::filesystem::exists("a"));
+}
+
+TEST_F(Robust, DurableRenameWhoseFolderSyncFailsKeepsTheOldName) {
+  WriteFile("a", Text("uno"));
+  faults.fail_sync = true;
+  errno = 0;
+  EXPECT_EQ(bdatos_io::rename_synced("a", "b"), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(ReadFile("a"), Text("uno"));
+  EXPECT_FALSE(std::filesystem::exists("b"));
+}
+
+TEST_F(Robust, DurableRenameOfAMissingFileFails) {
+  faults.logging = true;
+  errno = 0;
+  EXPECT_EQ(bdatos_io::rename_synced("a", "b"), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(faults.log, (std::vector<std::string>{"rename a b"}));
+}
+
 TEST_F(Robust, FailedSyncOfAChangeIsReportedAndUndone) {
   for (const Operation& op : Operations()) {
     if (std::string(op.name) == "LeeReg") continue;

@@ -15,7 +15,7 @@ bool BDatos::AbreDiario() {
   if (!Diario.valid()) return false;
   if (Opciones.sync_changes && !bdatos_io::sync_dir(RutaDiario)) {
     Diario.reset();
-    ::unlink(RutaDiario.c_str());
+    bdatos_io::calls.unlink(RutaDiario.c_str());
     return false;
   }
   return true;
