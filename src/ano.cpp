@@ -43,7 +43,7 @@ void PasaAno(const char* origen, const char* destino) {
     }
     SociosD.CerrarReg();
   }
-  if (std::rename(temporal.c_str(), destino) != 0) {
+  if (bdatos_io::rename_synced(temporal.c_str(), destino) != 0) {
     std::remove(temporal.c_str());
     Error(2);
   }
