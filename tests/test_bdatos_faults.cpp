@@ -448,6 +448,27 @@ TEST_F(Robust, NewBookIsSyncedBeforeItTakesItsNameAndItsFolderAfter) {
   EXPECT_EQ(ReadFile("f"), HeaderBytes(0, 0, 4));
 }
 
+// A journal left by a book of that name that is gone is removed, and the
+// folder synced, before the new book takes the name: a power cut must not
+// leave the new book beside the old journal, which would be replayed into it.
+TEST_F(Robust, OldJournalIsGoneFromTheDiskBeforeANewBookTakesItsName) {
+  WriteFile("f.jrn", Text("a journal of another book"));
+  faults.logging = true;
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4, BDatosOpciones{}), 0);
+  faults.logging = false;
+  const std::vector<std::string>& log = faults.log;
+  std::string text;
+  for (const std::string& e : log) text += e + "; ";
+  SCOPED_TRACE(text);
+  const auto quitado = std::find(log.begin(), log.end(), std::string("unlink f.jrn"));
+  const auto nombrado = std::find(log.begin(), log.end(), std::string("link f.new f"));
+  ASSERT_NE(quitado, log.end());
+  ASSERT_NE(nombrado, log.end());
+  EXPECT_NE(std::find(quitado, nombrado, std::string("sync .")), nombrado);
+  EXPECT_FALSE(std::filesystem::exists("f.jrn"));
+}
+
 // rename_synced: the name, then the folder synced; a failed sync gives the
 // file its old name back and is reported.
 TEST_F(Robust, DurableRenameSyncsTheFolderAfterTheNewName) {

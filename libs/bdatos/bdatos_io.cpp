@@ -66,8 +66,10 @@ Descriptor create_whole(const char* path, const void* initial, size_t n, bool sy
   };
   if (calls.ftruncate(fd.get(), 0) != 0 || !write_at(fd.get(), initial, n, 0)) return give_up();
   if (sync && !sync_data(fd.get())) return give_up();
-  // A journal left by a book of this name that is gone belongs to no book.
-  calls.unlink((std::string(path) + ".jrn").c_str());
+  // A journal left by a book of this name that is gone belongs to no book;
+  // it is gone from the disk before the new book's name can be there.
+  if (calls.unlink((std::string(path) + ".jrn").c_str()) == 0 && sync && !sync_dir(path))
+    return give_up();
   if (calls.link(tmp.c_str(), path) == 0) {
     calls.unlink(tmp.c_str());
   } else {
