@@ -369,6 +369,49 @@ TEST_F(Robust, KilledProcessLosesNothingAcknowledged) {
   EXPECT_EQ(ReadFile("f"), ReadFile("g"));
 }
 
+// A whole, valid journal left beside a book it cannot belong to (the book
+// is shorter than the change's lengths say, or its runs of entries reach
+// past the book's end) is another book's: it is not replayed, and the book
+// opens as it was.
+TEST_F(Robust, JournalOfALongerBookIsNotReplayedIntoAShorterOne) {
+  struct Case {
+    const char* name;
+    std::function<int(BDatos&)> change;
+  };
+  const Case cases[] = {
+      {"a run of entries past the end", [](BDatos& db) { return db.DelReg(0); }},
+      {"the header only",
+       [](BDatos& db) {
+         const std::vector<char> otros(200, 'x');
+         db.SalvaDatosUsuario(otros.data());
+         return int{db.lError};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("largo", File4(6, 6,
+                             "20 00000000 41414141  20 01000000 42424242  20 02000000 43434343"
+                             "20 03000000 44444444  20 04000000 45454545  20 05000000 46464646"));
+    Bytes diario;
+    {
+      BDatos db;
+      ASSERT_EQ(db.AbrirReg("largo", 4, BDatosOpciones{}), 0);
+      ASSERT_EQ(c.change(db), 0);
+      diario = ReadFile("largo.jrn");
+      db.CerrarReg();
+    }
+    ASSERT_FALSE(diario.empty());
+    const Bytes corto = File4(2, 2, "20 01000000 59595959  20 00000000 5a5a5a5a");
+    WriteFile("corto", corto);
+    WriteFile("corto.jrn", diario);
+    BDatos db;
+    EXPECT_EQ(db.AbrirReg("corto", 4, BDatosOpciones{}), 0);
+    EXPECT_EQ(ReadFile("corto"), corto);
+    EXPECT_FALSE(std::filesystem::exists("corto.jrn"));
+    db.CerrarReg();
+  }
+}
+
 TEST_F(Robust, WithoutSyncingChangesOnlyClosingSyncs) {
   BDatos db;
   ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
