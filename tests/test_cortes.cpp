@@ -664,7 +664,7 @@ struct Simulador {
       bdatos_io::hash_add(h, n.data(), n.size() + 1);
       const uint64_t largo = b.size();
       bdatos_io::hash_add(h, &largo, sizeof largo);
-      bdatos_io::hash_add(h, b.data(), b.size());
+      if (!b.empty()) bdatos_io::hash_add(h, b.data(), b.size());
     }
     return bdatos_io::hash_end(h);
   }
