@@ -15,8 +15,8 @@
 namespace bdatos_io {
 
 // The system calls used, replaceable so that tests can make them fail or
-// record them. Every file and folder is opened, written, cut, synced,
-// named and removed through these.
+// record them. Every write, cut, sync, creation, naming and removal of a
+// file or a folder goes through these.
 struct Calls {
   int (*open)(const char* path, int flags, mode_t mode);
   ssize_t (*pread)(int fd, void* buf, size_t n, off_t off);
