@@ -67,6 +67,24 @@ bad = fichero(38, [b"A" * 38, b"B" * 38])
 bad[245 + 1:245 + 5] = struct.pack("<i", 1)  # two entries name area 1
 escribe("fuzz_bdatos", "indice_roto_38", [0, len(bad) & 0xFF, len(bad) >> 8] + list(bad) + OPS)
 
+# ---- fuzz_diario: record size index, live records, free slots, mode (0 raw
+# journal bytes; 1 the real journal of a change, bit 4: beside the book
+# after it; 2 a journal put together), then what the mode reads.
+for i in range(3):
+    escribe("fuzz_diario", f"crudo_{i}", [i, 5, 1, 0] + list(b"BDatJrn1") + [0] * 56 + [1, 2, 3])
+    for op in range(6):
+        for despues in (0, 4):
+            # the change, at position 2, then no damage, not sealed again
+            escribe("fuzz_diario", f"cambio_{i}_{op}_{despues}", [i, 6, 1, 1 | despues, op, 2, 1, 0, 0])
+    # a byte of the body changed, then sealed again; the header's length cut
+    escribe("fuzz_diario", f"estropeado_{i}", [i, 6, 1, 1, 0, 2, 1, 2, 0, 0, 70, 0x10, 1, 0, 60, 1])
+    escribe("fuzz_diario", f"sellado_{i}", [i, 6, 1, 5, 1, 3, 0, 1, 3, 0, 8, 0, 0, 0x40, 0, 1])
+    # two regions: a run of entries from slot 0 and the header's counts;
+    # then a run past the book's end
+    escribe("fuzz_diario", f"compuesto_{i}", [i, 6, 1, 2, 64, 64, 2, 1, 0, 3, 0, 0, 233, 4, 0,
+                                              1, 0, 0, 0, 0, 0, 0])
+    escribe("fuzz_diario", f"fuera_{i}", [i, 6, 1, 2, 64 + 40, 64, 1, 1, 7, 5, 0, 0, 0, 0, 0, 0])
+
 # ---- fuzz_teclas: mode byte (bit 7: the decoders alone, bit 6 on raw
 # bytes; else ncurses with terminal % 5 of xterm-256color, xterm, screen,
 # linux, vt100, bit 6 reading bytes as in the C locale), then bytes.

@@ -74,7 +74,7 @@ void PasaAno(const char* origen, const char* destino) {
       Error(4);
     }
   }
-  if (std::rename(temporal.c_str(), destino) != 0) {
+  if (bdatos_io::rename_synced(temporal.c_str(), destino) != 0) {
     QuitaCopia(temporal);
     Error(2);
   }

@@ -1,5 +1,7 @@
 // The working-year dialog at start-up and the year roll-over.
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -10,6 +12,7 @@
 
 #include "ano.h"
 #include "bdatos.h"
+#include "bdatos_io.h"
 #include "caja.h"
 #include "lector.h"
 #include "libros.h"
@@ -214,6 +217,33 @@ TEST_F(Ano, RollOverOfTenThousandMembersTakesWellUnderASecond) {
   EXPECT_EQ(nuevos[9999].NSocio, 9999);
   EXPECT_EQ(nuevos[9999].CSocios[11].Cantidad, 0);
   EXPECT_LT(s, 1.0);
+}
+
+// The names the roll-over gives and the folders it syncs, in order.
+std::vector<std::string> g_nombres;
+int RenombraAnotado(const char* de, const char* a) {
+  g_nombres.push_back(std::string("rename ") + de + " " + a);
+  return ::rename(de, a);
+}
+int SyncAnotado(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) g_nombres.push_back("sync folder");
+  return ::fsync(fd);
+}
+
+TEST_F(Ano, NewYearTakesItsNameAndThenTheFolderIsSynced) {
+  Escribe("Socios.025", {Socio(7, "Garcia", 3), Socio(2, "Abad", 1)});
+  script::key(13);
+  script::alt('A');
+  g_nombres.clear();
+  bdatos_io::calls.rename = RenombraAnotado;
+  bdatos_io::calls.fsync = SyncAnotado;
+  PideAnoActual();
+  bdatos_io::calls = bdatos_io::kSystemCalls;
+  EXPECT_EQ(Lee("socios.026").size(), 2u);
+  const std::vector<std::string> esperado = {"rename socios.026.nuevo socios.026", "sync folder"};
+  ASSERT_GE(g_nombres.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(g_nombres.end() - 2, g_nombres.end()), esperado);
 }
 
 }  // namespace

@@ -187,6 +187,28 @@ inline int FaultySync(int fd) {
   return ::fsync(fd);
 }
 
+// The naming calls, logged as "rename a b", "link a b", "unlink a" (the
+// last part of each path).
+inline std::string LastPart(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+inline int LoggedRename(const char* from, const char* to) {
+  if (faults.logging) faults.log.push_back("rename " + LastPart(from) + " " + LastPart(to));
+  return ::rename(from, to);
+}
+
+inline int LoggedLink(const char* from, const char* to) {
+  if (faults.logging) faults.log.push_back("link " + LastPart(from) + " " + LastPart(to));
+  return ::link(from, to);
+}
+
+inline int LoggedUnlink(const char* path) {
+  if (faults.logging) faults.log.push_back("unlink " + LastPart(path));
+  return ::unlink(path);
+}
+
 inline void* FaultyCalloc(size_t n, size_t size) {
   if (faults.allocs_left == 0) return nullptr;
   if (faults.allocs_left > 0) --faults.allocs_left;
@@ -209,8 +231,8 @@ class BDatosTest : public testing_support::InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     faults = Faults{};
-    bdatos_io::calls = {FaultyOpen, FaultyPread,  FaultyPwrite, FaultyTruncate,
-                        FaultySync, FaultyCalloc, FaultySync};
+    bdatos_io::calls = {FaultyOpen,   FaultyPread, FaultyPwrite, FaultyTruncate, FaultySync,
+                        FaultyCalloc, FaultySync,  LoggedRename, LoggedLink,     LoggedUnlink};
   }
   void TearDown() override {
     bdatos_io::calls = bdatos_io::kSystemCalls;

@@ -406,6 +406,49 @@ TEST_F(Robust, KilledProcessLosesNothingAcknowledged) {
   EXPECT_EQ(ReadFile("f"), ReadFile("g"));
 }
 
+// A whole, valid journal left beside a book it cannot belong to (the book
+// is shorter than the change's lengths say, or its runs of entries reach
+// past the book's end) is another book's: it is not replayed, and the book
+// opens as it was.
+TEST_F(Robust, JournalOfALongerBookIsNotReplayedIntoAShorterOne) {
+  struct Case {
+    const char* name;
+    std::function<int(BDatos&)> change;
+  };
+  const Case cases[] = {
+      {"a run of entries past the end", [](BDatos& db) { return db.DelReg(0); }},
+      {"the header only",
+       [](BDatos& db) {
+         const std::vector<char> otros(200, 'x');
+         db.SalvaDatosUsuario(otros.data());
+         return int{db.lError};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile("largo", File4(6, 6,
+                             "20 00000000 41414141  20 01000000 42424242  20 02000000 43434343"
+                             "20 03000000 44444444  20 04000000 45454545  20 05000000 46464646"));
+    Bytes diario;
+    {
+      BDatos db;
+      ASSERT_EQ(db.AbrirReg("largo", 4, BDatosOpciones{}), 0);
+      ASSERT_EQ(c.change(db), 0);
+      diario = ReadFile("largo.jrn");
+      db.CerrarReg();
+    }
+    ASSERT_FALSE(diario.empty());
+    const Bytes corto = File4(2, 2, "20 01000000 59595959  20 00000000 5a5a5a5a");
+    WriteFile("corto", corto);
+    WriteFile("corto.jrn", diario);
+    BDatos db;
+    EXPECT_EQ(db.AbrirReg("corto", 4, BDatosOpciones{}), 0);
+    EXPECT_EQ(ReadFile("corto"), corto);
+    EXPECT_FALSE(std::filesystem::exists("corto.jrn"));
+    db.CerrarReg();
+  }
+}
+
 TEST_F(Robust, WithoutSyncingChangesOnlyClosingSyncs) {
   BDatos db;
   ASSERT_EQ(db.AbrirReg("f", 4, Opciones()), 0);
@@ -457,6 +500,83 @@ TEST_F(Robust, EachChangeSyncsItsJournalBeforeTheBookAndTheBookBeforeReturning) 
     });
     EXPECT_NE(std::find(log.rbegin(), last_book, std::string("sync f")), last_book);
   }
+}
+
+// A new book's header is synced under its temporary name before the book
+// takes its name, and the folder is synced after that.
+TEST_F(Robust, NewBookIsSyncedBeforeItTakesItsNameAndItsFolderAfter) {
+  faults.logging = true;
+  BDatos db;
+  BDatosOpciones o;
+  ASSERT_EQ(db.AbrirReg("f", 4, o), 0);
+  faults.logging = false;
+  const std::vector<std::string>& log = faults.log;
+  std::string text;
+  for (const std::string& e : log) text += e + "; ";
+  SCOPED_TRACE(text);
+  auto at = [&](const std::string& e) {
+    return std::find(log.begin(), log.end(), e) - log.begin();
+  };
+  const auto n = std::ssize(log);
+  ASSERT_LT(at("write f.new"), n);
+  EXPECT_LT(at("write f.new"), at("sync f.new"));
+  ASSERT_LT(at("link f.new f"), n);
+  EXPECT_LT(at("sync f.new"), at("link f.new f"));
+  EXPECT_LT(at("link f.new f"), at("sync ."));
+  EXPECT_LT(at("sync ."), n);
+  db.CerrarReg();
+  EXPECT_EQ(ReadFile("f"), HeaderBytes(0, 0, 4));
+}
+
+// A journal left by a book of that name that is gone is removed, and the
+// folder synced, before the new book takes the name: a power cut must not
+// leave the new book beside the old journal, which would be replayed into it.
+TEST_F(Robust, OldJournalIsGoneFromTheDiskBeforeANewBookTakesItsName) {
+  WriteFile("f.jrn", Text("a journal of another book"));
+  faults.logging = true;
+  BDatos db;
+  ASSERT_EQ(db.AbrirReg("f", 4, BDatosOpciones{}), 0);
+  faults.logging = false;
+  const std::vector<std::string>& log = faults.log;
+  std::string text;
+  for (const std::string& e : log) text += e + "; ";
+  SCOPED_TRACE(text);
+  const auto quitado = std::find(log.begin(), log.end(), std::string("unlink f.jrn"));
+  const auto nombrado = std::find(log.begin(), log.end(), std::string("link f.new f"));
+  ASSERT_NE(quitado, log.end());
+  ASSERT_NE(nombrado, log.end());
+  EXPECT_NE(std::find(quitado, nombrado, std::string("sync .")), nombrado);
+  EXPECT_FALSE(std::filesystem::exists("f.jrn"));
+}
+
+// rename_synced: the name, then the folder synced; a failed sync gives the
+// file its old name back and is reported.
+TEST_F(Robust, DurableRenameSyncsTheFolderAfterTheNewName) {
+  WriteFile("a", Text("uno"));
+  faults.logging = true;
+  ASSERT_EQ(bdatos_io::rename_synced("a", "b"), 0);
+  faults.logging = false;
+  EXPECT_EQ(faults.log, (std::vector<std::string>{"rename a b", "sync ."}));
+  EXPECT_EQ(ReadFile("b"), Text("uno"));
+  EXPECT_FALSE(std::filesystem::exists("a"));
+}
+
+TEST_F(Robust, DurableRenameWhoseFolderSyncFailsKeepsTheOldName) {
+  WriteFile("a", Text("uno"));
+  faults.fail_sync = true;
+  errno = 0;
+  EXPECT_EQ(bdatos_io::rename_synced("a", "b"), -1);
+  EXPECT_EQ(errno, EIO);
+  EXPECT_EQ(ReadFile("a"), Text("uno"));
+  EXPECT_FALSE(std::filesystem::exists("b"));
+}
+
+TEST_F(Robust, DurableRenameOfAMissingFileFails) {
+  faults.logging = true;
+  errno = 0;
+  EXPECT_EQ(bdatos_io::rename_synced("a", "b"), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(faults.log, (std::vector<std::string>{"rename a b"}));
 }
 
 TEST_F(Robust, FailedSyncOfAChangeIsReportedAndUndone) {

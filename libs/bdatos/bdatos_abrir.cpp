@@ -34,7 +34,7 @@ bool BDatos::RecuperaAlAbrir(FILE* f, const std::string& ruta) {
   if (r == bdatos_io::Recovery::kFailed) return false;
   // A journal that stays is replayed again at the next opening, to the same
   // bytes, or replaced by the journal of the next change.
-  ::unlink(ruta.c_str());
+  bdatos_io::calls.unlink(ruta.c_str());
   return true;
 }
 
@@ -45,7 +45,8 @@ namespace {
 void QuitaNuevoHuerfano(const std::string& nombre) {
   const std::string nuevo = nombre + ".new";
   const bdatos_io::Descriptor fd(::open(nuevo.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(nuevo.c_str());
+  if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+    bdatos_io::calls.unlink(nuevo.c_str());
 }
 
 }  // namespace
@@ -126,7 +127,7 @@ void BDatos::CerrarReg() {
   const bool synced = bdatos_io::sync(handle_BDatos.get());
   if (!synced) Falla(4);
   if (Diario.valid()) {
-    if (synced && !Pendiente) ::unlink(RutaDiario.c_str());
+    if (synced && !Pendiente) bdatos_io::calls.unlink(RutaDiario.c_str());
     Diario.reset();
   }
   handle_BDatos.reset();

@@ -16,7 +16,7 @@ bool BDatos::AbreDiario() {
   if (Opciones.sync_changes && !bdatos_io::sync_dir(RutaDiario)) {
     Diario.reset();
     // An empty journal that stays names no change: the next opening drops it.
-    ::unlink(RutaDiario.c_str());
+    bdatos_io::calls.unlink(RutaDiario.c_str());
     return false;
   }
   return true;

@@ -15,8 +15,8 @@ namespace {
 int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 }  // namespace
 
-const Calls kSystemCalls = {sys_open, ::pread,     ::pwrite,   ::ftruncate,
-                            ::fsync,  std::calloc, ::fdatasync};
+const Calls kSystemCalls = {sys_open,    ::pread,     ::pwrite, ::ftruncate, ::fsync,
+                            std::calloc, ::fdatasync, ::rename, ::link,      ::unlink};
 Calls calls = kSystemCalls;
 
 // What the close of a descriptor or stream could report is known before:
@@ -64,7 +64,7 @@ Descriptor create_whole(const char* path, const void* initial, size_t n, bool sy
   auto give_up = [&] {
     const int e = errno;
     // A "<path>.new" that stays is removed by the next opening of `path`.
-    ::unlink(tmp.c_str());
+    calls.unlink(tmp.c_str());
     fd.reset();
     errno = e;
     return Descriptor();
@@ -72,10 +72,15 @@ Descriptor create_whole(const char* path, const void* initial, size_t n, bool sy
   if (calls.ftruncate(fd.get(), 0) != 0 || !write_at(fd.get(), initial, n, 0)) return give_up();
   if (sync && !sync_data(fd.get())) return give_up();
   // A journal left by a book of this name that is gone belongs to no book;
-  // one that cannot be removed would be replayed over the new book.
-  if (::unlink((std::string(path) + ".jrn").c_str()) != 0 && errno != ENOENT) return give_up();
-  if (::link(tmp.c_str(), path) == 0) {
-    ::unlink(tmp.c_str());  // as in give_up
+  // one that cannot be removed would be replayed over the new book, and
+  // one removed is gone from the disk before the new book's name can be.
+  if (calls.unlink((std::string(path) + ".jrn").c_str()) == 0) {
+    if (sync && !sync_dir(path)) return give_up();
+  } else if (errno != ENOENT) {
+    return give_up();
+  }
+  if (calls.link(tmp.c_str(), path) == 0) {
+    calls.unlink(tmp.c_str());  // as in give_up
   } else {
     // A file system without links: the temporary file's lock keeps other
     // creators away, so only a file made by someone else could be replaced.
@@ -85,11 +90,11 @@ Descriptor create_whole(const char* path, const void* initial, size_t n, bool sy
       errno = EEXIST;
       return give_up();
     }
-    if (::rename(tmp.c_str(), path) != 0) return give_up();
+    if (calls.rename(tmp.c_str(), path) != 0) return give_up();
   }
   if (sync && !sync_dir(path)) {
     // Refused all the same; a book that stays holds its whole header.
-    ::unlink(path);
+    calls.unlink(path);
     fd.reset();
     errno = EIO;
   }
@@ -119,7 +124,7 @@ Opened open_locked(const char* path, const void* initial, size_t n, bool sync, F
     }
     File f(::fdopen(fd.get(), "r+b"));
     if (!f) {
-      if (kind == Opened::kCreated) ::unlink(path);  // as above
+      if (kind == Opened::kCreated) calls.unlink(path);  // as above
       return Opened::kFailed;
     }
     fd.release();  // the stream owns it now
@@ -184,13 +189,29 @@ bool sync(FILE* f) { return sync(::fileno(f)); }
 bool sync_data(int fd) { return calls.fdatasync(fd) == 0; }
 bool sync_data(FILE* f) { return sync_data(::fileno(f)); }
 
-bool sync_dir(const std::string& path) {
+namespace {
+
+std::string folder_of(const std::string& path) {
   const auto slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0               ? "/"
-                                                     : path.substr(0, slash);
-  const Descriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool sync_dir(const std::string& path) {
+  const Descriptor fd(calls.open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
   return fd.valid() && sync(fd.get());
+}
+
+int rename_synced(const char* from, const char* to) {
+  if (calls.rename(from, to) != 0) return -1;
+  const std::string there = folder_of(to), here = folder_of(from);
+  if (sync_dir(to) && (here == there || sync_dir(from))) return 0;
+  // The file goes back to its old name; errno tells why the sync failed,
+  // or why the name could not go back.
+  const int e = errno;
+  if (calls.rename(to, from) == 0) errno = e;
+  return -1;
 }
 
 int64_t length(FILE* f) {

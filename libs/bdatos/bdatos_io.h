@@ -14,7 +14,9 @@
 
 namespace bdatos_io {
 
-// The system calls used, replaceable so that tests can make them fail.
+// The system calls used, replaceable so that tests can make them fail or
+// record them. Every write, cut, sync, creation, naming and removal of a
+// file or a folder goes through these.
 struct Calls {
   int (*open)(const char* path, int flags, mode_t mode);
   ssize_t (*pread)(int fd, void* buf, size_t n, off_t off);
@@ -23,6 +25,9 @@ struct Calls {
   int (*fsync)(int fd);
   void* (*calloc)(size_t n, size_t size);
   int (*fdatasync)(int fd);
+  int (*rename)(const char* from, const char* to);
+  int (*link)(const char* from, const char* to);
+  int (*unlink)(const char* path);
 };
 extern Calls calls;
 extern const Calls kSystemCalls;
@@ -142,6 +147,10 @@ bool sync_data(int fd);
 // Syncs the folder that holds `path`, so that a name created or removed in
 // it survives a power cut.
 bool sync_dir(const std::string& path);
+// rename(2) made durable: `from` takes the name `to`, then the folder of
+// `to` (and of `from`, when another) is synced. 0, or -1 with errno; when a
+// sync fails the file is given its old name back.
+int rename_synced(const char* from, const char* to);
 int64_t length(FILE* f);  // -1 when unknown
 
 // The first n bytes of a file, read-only and shared; empty when it cannot be

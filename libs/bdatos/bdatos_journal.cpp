@@ -393,6 +393,22 @@ bool Parse(const Head& h, const uint8_t* body, Change& c) {
   return p == end;
 }
 
+// Whether the book can have been left beside this journal: its length
+// between the change's lengths before and after, and every run of entries
+// whose old entries the journal keeps within it (putting them back reads
+// the slots around them). A journal that does not fit is another book's,
+// and replaying it would write part of it and fail. -1 when the length is
+// unknown.
+int Fits(FILE* book, const Change& c) {
+  const int64_t len = length(book);
+  if (len < 0) return -1;
+  if (len < std::min(c.len_before, c.len_after) || len > std::max(c.len_before, c.len_after))
+    return 0;
+  for (const Region& r : c.regions)
+    if (r.stride != 0 && r.off + run_bytes(r.stride, units_below(r, c.len_before)) > len) return 0;
+  return 1;
+}
+
 // Whether the book holds what the change leaves in every region, below the
 // new length. -1 when the book cannot be read.
 int Finished(FILE* book, const Change& c, uint64_t want, Buffer& scratch, size_t chunk) {
@@ -433,6 +449,9 @@ Recovery journal_recover(FILE* book, int fd, Buffer& scratch, size_t chunk, bool
   Change c;
   if (HashOf(body.p, static_cast<size_t>(h.body_bytes)) != h.body_hash || !Parse(h, body.p, c))
     return Recovery::kNone;
+  const int fits = Fits(book, c);
+  if (fits < 0) return Recovery::kFailed;
+  if (!fits) return Recovery::kNone;
   const int done =
       !undo && (h.flags & kComplete) ? Finished(book, c, h.after_hash, scratch, chunk) : 0;
   if (done < 0) return Recovery::kFailed;

@@ -11,8 +11,10 @@
 // book cut to its new length if it is not yet); otherwise the old bytes are
 // put back and the book given its old length. A journal whose own hashes do
 // not match was torn while it was written, before the book was touched, and
-// is ignored. Either way the book ends as it was before the change or as
-// the change leaves it, whatever instant the program or the machine stopped.
+// is ignored; so is one the book cannot have been left beside (its length
+// outside the change's, runs of entries past its end): another book's. Either way the book ends as
+// it was before the change or as the change leaves it, whatever instant the program or the machine
+// stopped.
 #pragma once
 
 #include <cstdint>
@@ -92,7 +94,7 @@ bool change_undo(FILE* book, const Change& c, Buffer& scratch, size_t chunk);
 
 enum class Recovery { kNone, kUndone, kFinished, kFailed };
 // What the journal in `fd` describes, done to the book: kNone when it is
-// torn or cleared, kFailed when the book cannot be read or written. With
+// torn, cleared or another book's, kFailed when the book cannot be read or written. With
 // `undo` the old bytes go back even when the change is all there (it was
 // reported as failed). The book is synced; `chunk` as for change_undo.
 Recovery journal_recover(FILE* book, int fd, Buffer& scratch, size_t chunk, bool undo = false);
