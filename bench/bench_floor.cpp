@@ -8,12 +8,16 @@
 // the end one slot along; its floor is that move alone, done three ways:
 // the slots read and written back in one transfer each, read in one and
 // written entry by entry, or stored through a shared mapping of the file.
+// A durable change (".durable") adds the least syncing a change that
+// survives a power cut needs: the old bytes written to a journal file in one
+// transfer and synced, then the same transfers to the book and its sync.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "common.h"
@@ -24,7 +28,7 @@ namespace {
 
 class File {
  public:
-  File(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC)) {
+  File(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {
     Must(fd_ >= 0, "open " + path);
   }
   ~File() { ::close(fd_); }
@@ -55,6 +59,18 @@ bool WriteAt(int fd, const void* buf, size_t n, int64_t off) {
     p += w, n -= static_cast<size_t>(w), off += w;
   }
   return true;
+}
+
+// The journal of a durable change: `old` bytes (the old bytes of what the
+// change overwrites, with room for a header) in one write, then synced.
+void Journal(int fd, const std::vector<uint8_t>& old) {
+  Must(WriteAt(fd, old.data(), old.size(), 0) && ::fdatasync(fd) == 0, "journal");
+}
+
+// The bytes a journal of `n` old bytes in `regions` regions holds, as the
+// library's: a 64-byte header, 24 bytes a region.
+std::vector<uint8_t> JournalBytes(size_t n, size_t regions) {
+  return std::vector<uint8_t>(64 + 24 * regions + n, 1);
 }
 
 // The whole file into `buf` (already sized and touched), front to back.
@@ -102,11 +118,14 @@ void Read(benchmark::State& st, int32_t size, int32_t count) {
   s.Finish();
 }
 
+template <bool kDurable>
 void Write(benchmark::State& st, int32_t size, int32_t count) {
   const std::string path = WorkPath("escribe");
   CopyFile(Book(size, count, Order::kRandom), path);
   const std::vector<int32_t> area = IndexOf(path, size);
   File f(path, O_RDWR);
+  File journal(path + ".jrn", O_RDWR | O_CREAT | O_TRUNC);
+  const std::vector<uint8_t> old = JournalBytes(static_cast<size_t>(size), 1);
   std::vector<uint8_t> buf(static_cast<size_t>(size));
   std::mt19937 rng(2);
   std::uniform_int_distribution<int32_t> at(0, count - 1);
@@ -115,7 +134,10 @@ void Write(benchmark::State& st, int32_t size, int32_t count) {
     const int64_t off = libro::PosArea(size, area[static_cast<size_t>(at(rng))]);
     Must(ReadAt(f.fd(), buf.data(), buf.size(), off), "pread");
     bool ok = false;
-    s.Time([&] { ok = WriteAt(f.fd(), buf.data(), buf.size(), off); });
+    s.Time([&] {
+      if (kDurable) Journal(journal.fd(), old);
+      ok = WriteAt(f.fd(), buf.data(), buf.size(), off) && (!kDurable || ::fdatasync(f.fd()) == 0);
+    });
     Must(ok, "pwrite");
   }
   s.Finish();
@@ -203,7 +225,7 @@ void Sort(benchmark::State& st, int32_t size, int32_t count) {
   s.Finish();
 }
 
-enum class Move { kWhole, kEach, kMap };
+enum class Move { kWhole, kEach, kMap, kDurable };
 
 // Entries of slots from..count-2 one slot up, then (next iteration) back
 // down: the index moves of an insertion and a deletion at `from`. The file
@@ -226,6 +248,13 @@ void IndexMove(benchmark::State& st, int32_t size, int32_t count) {
     map = static_cast<uint8_t*>(m);
   }
   const int64_t slot = libro::TamanoSlot(size);
+  // kDurable: as kWhole, after the journal of the old entries, and synced.
+  std::unique_ptr<File> journal;
+  std::vector<uint8_t> old;
+  if (how == Move::kDurable) {
+    journal = std::make_unique<File>(path + ".jrn", O_RDWR | O_CREAT | O_TRUNC);
+    old = JournalBytes(static_cast<size_t>(count - from) * libro::kEntrada, 1);
+  }
   Samples s(st);
   bool up = true;
   for (auto _ : st) {
@@ -249,7 +278,10 @@ void IndexMove(benchmark::State& st, int32_t size, int32_t count) {
       else
         for (int64_t k = 0; k < n; ++k)
           std::memcpy(base + k * slot, base + (k + 1) * slot, libro::kEntrada);
-      if (how == Move::kWhole) {
+      if (how == Move::kDurable) {
+        Journal(journal->fd(), old);
+        Must(WriteAt(f.fd(), buf.data(), buf.size(), first) && ::fdatasync(f.fd()) == 0, "pwrite");
+      } else if (how == Move::kWhole) {
         Must(WriteAt(f.fd(), buf.data(), buf.size(), first), "pwrite");
       } else {
         for (int64_t k = 0; k <= n; ++k)
@@ -268,11 +300,47 @@ void IndexMove(benchmark::State& st, int32_t size, int32_t count) {
   s.Finish();
 }
 
+// A change at the end of the book: an insertion after the last record
+// writes its slot (entry and record, one transfer) and the live count; a
+// deletion of the last, its entry and the count. Durable, after the journal
+// of the old bytes, and synced.
+template <bool kRecord, bool kDurable>
+void EndChange(benchmark::State& st, int32_t size, int32_t count) {
+  const std::string path = WorkPath("final");
+  CopyFile(Book(size, count, Order::kRandom), path);
+  File f(path, O_RDWR);
+  File journal(path + ".jrn", O_RDWR | O_CREAT | O_TRUNC);
+  const size_t changed = static_cast<size_t>(libro::kEntrada) + (kRecord ? size : 0);
+  const std::vector<uint8_t> old = JournalBytes(changed + 4, 2);
+  std::vector<uint8_t> slot(changed);
+  const int64_t at = libro::PosSlot(size, count - 1);
+  Must(ReadAt(f.fd(), slot.data(), slot.size(), at), "pread");
+  uint8_t live[4];
+  Must(ReadAt(f.fd(), live, sizeof live, libro::kPosRegistros), "pread");
+  Samples s(st);
+  for (auto _ : st) {
+    bool ok = false;
+    s.Time([&] {
+      if (kDurable) Journal(journal.fd(), old);
+      ok = WriteAt(f.fd(), slot.data(), slot.size(), at) &&
+           WriteAt(f.fd(), live, sizeof live, libro::kPosRegistros) &&
+           (!kDurable || ::fdatasync(f.fd()) == 0);
+    });
+    Must(ok, "pwrite");
+  }
+  s.Finish();
+}
+
 }  // namespace
 
 void RegisterFloor(int32_t size, int32_t count) {
   Register("floor", "LeeReg", size, count, Read)->MinTime(0.2);
-  Register("floor", "EscribeReg", size, count, Write)->MinTime(0.2);
+  Register("floor", "EscribeReg", size, count, Write<false>)->MinTime(0.2);
+  Register("floor", "EscribeReg.durable", size, count, Write<true>)->MinTime(0.2);
+  Register("floor", "InsReg.end", size, count, EndChange<true, false>)->MinTime(0.2);
+  Register("floor", "InsReg.end.durable", size, count, EndChange<true, true>)->MinTime(0.2);
+  Register("floor", "DelReg.end", size, count, EndChange<false, false>)->MinTime(0.2);
+  Register("floor", "DelReg.end.durable", size, count, EndChange<false, true>)->MinTime(0.2);
   const int64_t sorts = Iterations(count, 7, 15, 50);
   // The floor of a sort is the faster of the two ways of writing.
   Register("floor", "SortReg.random", size, count, Sort<Order::kRandom, 4096>)->Iterations(sorts);
@@ -290,11 +358,15 @@ void RegisterFloor(int32_t size, int32_t count) {
       ->Iterations(moves);
   Register("floor", "IndexMove.front.map", size, count, IndexMove<false, Move::kMap>)
       ->Iterations(moves);
+  Register("floor", "IndexMove.front.durable", size, count, IndexMove<false, Move::kDurable>)
+      ->Iterations(moves);
   Register("floor", "IndexMove.middle", size, count, IndexMove<true, Move::kWhole>)
       ->Iterations(moves);
   Register("floor", "IndexMove.middle.each", size, count, IndexMove<true, Move::kEach>)
       ->Iterations(moves);
   Register("floor", "IndexMove.middle.map", size, count, IndexMove<true, Move::kMap>)
+      ->Iterations(moves);
+  Register("floor", "IndexMove.middle.durable", size, count, IndexMove<true, Move::kDurable>)
       ->Iterations(moves);
 }
 

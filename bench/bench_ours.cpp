@@ -7,8 +7,12 @@
 namespace bench {
 namespace {
 
-void Open(BDatos& db, const std::string& path, int32_t size, int32_t count) {
-  Must(db.AbrirReg(path.c_str(), size) == 0, "AbrirReg " + path);
+// `sync`: the library's default, every change synced before it returns;
+// without it, the mode bulk work uses (journaled, safe from a kill only).
+void Open(BDatos& db, const std::string& path, int32_t size, int32_t count, bool sync = true) {
+  BDatosOpciones o;
+  o.sync_changes = sync;
+  Must(db.AbrirReg(path.c_str(), size, o) == 0, "AbrirReg " + path);
   Must(db.Registros() == count, "record count of " + path);
 }
 
@@ -39,11 +43,12 @@ void Read(benchmark::State& st, int32_t size, int32_t count) {
   s.Finish();
 }
 
+template <bool kSync>
 void Write(benchmark::State& st, int32_t size, int32_t count) {
   const std::string path = WorkPath("escribe");
   CopyFile(Book(size, count, Order::kRandom), path);
   BDatos db;
-  Open(db, path, size, count);
+  Open(db, path, size, count, kSync);
   std::vector<uint8_t> buf(static_cast<size_t>(size));
   std::mt19937 rng(2);
   std::uniform_int_distribution<int32_t> at(0, count - 1);
@@ -63,12 +68,12 @@ enum class Where { kFront, kMiddle, kEnd };
 // Insertion before the first record, after the middle one, after the last;
 // each is undone, untimed, by deleting the new record, so the next one
 // reuses the freed entry as a screen's insertion after a deletion does.
-template <Where where>
+template <Where where, bool kSync>
 void Insert(benchmark::State& st, int32_t size, int32_t count) {
   const std::string path = WorkPath("inserta");
   CopyFile(Book(size, count, Order::kRandom), path);
   BDatos db;
-  Open(db, path, size, count);
+  Open(db, path, size, count, kSync);
   std::vector<uint8_t> rec(static_cast<size_t>(size));
   Must(db.LeeReg(rec.data(), 0) == 0, "LeeReg");
   const int32_t pos = where == Where::kFront ? 0 : where == Where::kMiddle ? count / 2 : count - 1;
@@ -84,12 +89,12 @@ void Insert(benchmark::State& st, int32_t size, int32_t count) {
 }
 
 // Deletion of the first and of the last record, put back untimed.
-template <Where where>
+template <Where where, bool kSync>
 void Delete(benchmark::State& st, int32_t size, int32_t count) {
   const std::string path = WorkPath("borra");
   CopyFile(Book(size, count, Order::kRandom), path);
   BDatos db;
-  Open(db, path, size, count);
+  Open(db, path, size, count, kSync);
   std::vector<uint8_t> rec(static_cast<size_t>(size));
   const int32_t pos = where == Where::kFront ? 0 : count - 1;
   Samples s(st);
@@ -108,7 +113,7 @@ void Delete(benchmark::State& st, int32_t size, int32_t count) {
 
 // Each sort starts from the book as generated: the index entries are put
 // back between runs, untimed.
-template <Order order>
+template <Order order, bool kSync = true>
 void Sort(benchmark::State& st, int32_t size, int32_t count) {
   const std::string path = WorkPath("ordena");
   CopyFile(Book(size, count, order), path);
@@ -117,7 +122,7 @@ void Sort(benchmark::State& st, int32_t size, int32_t count) {
   for (auto _ : st) {
     {
       BDatos db;
-      Open(db, path, size, count);
+      Open(db, path, size, count, kSync);
       int r = 1;
       s.Time([&] { r = db.SortReg(CompareFor(size)); });
       Must(r == 0, "SortReg");
@@ -171,14 +176,26 @@ void Scan(benchmark::State& st, int32_t size, int32_t count) {
 void RegisterOurs(int32_t size, int32_t count) {
   const int64_t edge = Iterations(count, 9, 60, 300);
   Register("ours", "LeeReg", size, count, Read)->MinTime(0.2);
-  Register("ours", "EscribeReg", size, count, Write)->MinTime(0.2);
-  Register("ours", "InsReg.front", size, count, Insert<Where::kFront>)->Iterations(edge);
-  Register("ours", "InsReg.middle", size, count, Insert<Where::kMiddle>)->Iterations(edge);
-  Register("ours", "InsReg.end", size, count, Insert<Where::kEnd>)->MinTime(0.2);
-  Register("ours", "DelReg.front", size, count, Delete<Where::kFront>)->Iterations(edge);
-  Register("ours", "DelReg.end", size, count, Delete<Where::kEnd>)->MinTime(0.2);
+  // Each change synced (the default), then unsynced (".nosync").
+  Register("ours", "EscribeReg", size, count, Write<true>)->MinTime(0.2);
+  Register("ours", "EscribeReg.nosync", size, count, Write<false>)->MinTime(0.2);
+  Register("ours", "InsReg.front", size, count, Insert<Where::kFront, true>)->Iterations(edge);
+  Register("ours", "InsReg.front.nosync", size, count, Insert<Where::kFront, false>)
+      ->Iterations(edge);
+  Register("ours", "InsReg.middle", size, count, Insert<Where::kMiddle, true>)->Iterations(edge);
+  Register("ours", "InsReg.middle.nosync", size, count, Insert<Where::kMiddle, false>)
+      ->Iterations(edge);
+  Register("ours", "InsReg.end", size, count, Insert<Where::kEnd, true>)->MinTime(0.2);
+  Register("ours", "InsReg.end.nosync", size, count, Insert<Where::kEnd, false>)->MinTime(0.2);
+  Register("ours", "DelReg.front", size, count, Delete<Where::kFront, true>)->Iterations(edge);
+  Register("ours", "DelReg.front.nosync", size, count, Delete<Where::kFront, false>)
+      ->Iterations(edge);
+  Register("ours", "DelReg.end", size, count, Delete<Where::kEnd, true>)->MinTime(0.2);
+  Register("ours", "DelReg.end.nosync", size, count, Delete<Where::kEnd, false>)->MinTime(0.2);
   const int64_t sorts = Iterations(count, 3, 5, 15);
   Register("ours", "SortReg.random", size, count, Sort<Order::kRandom>)->Iterations(sorts);
+  Register("ours", "SortReg.random.nosync", size, count, Sort<Order::kRandom, false>)
+      ->Iterations(sorts);
   Register("ours", "SortReg.sorted", size, count, Sort<Order::kSorted>)->Iterations(sorts);
   Register("ours", "SortReg.reversed", size, count, Sort<Order::kReversed>)->Iterations(sorts);
   Register("ours", "ShortReg", size, count, Short)->Iterations(Iterations(count, 3, 5, 15));

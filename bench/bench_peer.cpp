@@ -1,5 +1,8 @@
-// The peer: the same book in SQLite, on disk, WAL, synchronous=NORMAL, one
-// table with a REAL ordering key. A position is the rank by that key; an
+// The peer: the same book in SQLite, on disk, WAL, one table with a REAL
+// ordering key. Changes are measured twice: synchronous=NORMAL, which syncs
+// the WAL only at checkpoints (what our unsynced mode is measured against),
+// and synchronous=FULL, which syncs it at every commit (against our synced
+// changes). A position is the rank by that key; an
 // insertion takes the midpoint of the keys around it; a sort is a new table
 // written in key order (NOCASE folds a to z only, as the books compare).
 #include <sqlite3.h>
@@ -16,10 +19,10 @@ namespace {
 
 class Db {
  public:
-  explicit Db(const std::string& path) {
+  explicit Db(const std::string& path, bool full = false) {
     Must(sqlite3_open(path.c_str(), &db_) == SQLITE_OK, "sqlite3_open " + path);
     Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
+    Exec(full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
   }
   ~Db() {
     for (auto& [sql, st] : stmts_) sqlite3_finalize(st);
@@ -186,13 +189,17 @@ void ReadByKey(benchmark::State& st, int32_t size, int32_t count) {
   s.Finish();
 }
 
+template <bool kFull>
 void Write(benchmark::State& st, int32_t size, int32_t count) {
-  Db db(PeerWork(size, count));
+  Db db(PeerWork(size, count), kFull);
   std::mt19937 rng(2);
   std::uniform_int_distribution<int32_t> at(0, count - 1);
   Samples s(st);
   for (auto _ : st) {
-    const Row r = RowAt(db, at(rng) + 1.0);
+    Row r = RowAt(db, at(rng) + 1.0);
+    // A byte past the key changed: SQLite does not write a row whose bytes
+    // are the same, and so would neither log nor sync anything.
+    r.data.back() ^= 1;
     s.Time([&] {
       sqlite3_stmt* q = db.Stmt("UPDATE b SET data = ?2 WHERE ord = ?1");
       sqlite3_bind_double(q, 1, r.ord);
@@ -209,9 +216,9 @@ enum class Where { kFront, kMiddle, kEnd };
 // neighbour's key is looked up from the key of the row at the position,
 // the new row takes the midpoint (or the key one beyond at the ends).
 // Each insertion is deleted again, untimed.
-template <Where where>
+template <Where where, bool kFull>
 void Insert(benchmark::State& st, int32_t size, int32_t count) {
-  Db db(PeerWork(size, count));
+  Db db(PeerWork(size, count), kFull);
   Row rec = RowAt(db, 1.0);
   const double at = where == Where::kFront    ? 1.0
                     : where == Where::kMiddle ? count / 2 + 1.0
@@ -234,9 +241,9 @@ void Insert(benchmark::State& st, int32_t size, int32_t count) {
   s.Finish();
 }
 
-template <Where where>
+template <Where where, bool kFull>
 void Delete(benchmark::State& st, int32_t size, int32_t count) {
-  Db db(PeerWork(size, count));
+  Db db(PeerWork(size, count), kFull);
   const double at = where == Where::kFront ? 1.0 : count;
   Samples s(st);
   for (auto _ : st) {
@@ -248,8 +255,9 @@ void Delete(benchmark::State& st, int32_t size, int32_t count) {
 }
 
 // The sorted book as a new table, its keys the ranks in key order.
+template <bool kFull>
 void Sort(benchmark::State& st, int32_t size, int32_t count) {
-  Db db(PeerWork(size, count));
+  Db db(PeerWork(size, count), kFull);
   const std::string create = std::string("CREATE TABLE s") + kSchema;
   Samples s(st);
   for (auto _ : st) {
@@ -291,13 +299,22 @@ void RegisterPeer(int32_t size, int32_t count) {
   Register("sqlite", "LeeReg", size, count, ReadByPosition)
       ->Iterations(Iterations(count, 300, 2000, 10000));
   Register("sqlite", "LeeReg.key", size, count, ReadByKey)->MinTime(0.2);
-  Register("sqlite", "EscribeReg", size, count, Write)->MinTime(0.2);
-  Register("sqlite", "InsReg.front", size, count, Insert<Where::kFront>)->MinTime(0.2);
-  Register("sqlite", "InsReg.middle", size, count, Insert<Where::kMiddle>)->MinTime(0.2);
-  Register("sqlite", "InsReg.end", size, count, Insert<Where::kEnd>)->MinTime(0.2);
-  Register("sqlite", "DelReg.front", size, count, Delete<Where::kFront>)->MinTime(0.2);
-  Register("sqlite", "DelReg.end", size, count, Delete<Where::kEnd>)->MinTime(0.2);
-  Register("sqlite", "SortReg.random", size, count, Sort)->Iterations(Iterations(count, 3, 5, 15));
+  // Each change with synchronous=NORMAL, then FULL (".full").
+  Register("sqlite", "EscribeReg", size, count, Write<false>)->MinTime(0.2);
+  Register("sqlite", "EscribeReg.full", size, count, Write<true>)->MinTime(0.2);
+  Register("sqlite", "InsReg.front", size, count, Insert<Where::kFront, false>)->MinTime(0.2);
+  Register("sqlite", "InsReg.front.full", size, count, Insert<Where::kFront, true>)->MinTime(0.2);
+  Register("sqlite", "InsReg.middle", size, count, Insert<Where::kMiddle, false>)->MinTime(0.2);
+  Register("sqlite", "InsReg.middle.full", size, count, Insert<Where::kMiddle, true>)->MinTime(0.2);
+  Register("sqlite", "InsReg.end", size, count, Insert<Where::kEnd, false>)->MinTime(0.2);
+  Register("sqlite", "InsReg.end.full", size, count, Insert<Where::kEnd, true>)->MinTime(0.2);
+  Register("sqlite", "DelReg.front", size, count, Delete<Where::kFront, false>)->MinTime(0.2);
+  Register("sqlite", "DelReg.front.full", size, count, Delete<Where::kFront, true>)->MinTime(0.2);
+  Register("sqlite", "DelReg.end", size, count, Delete<Where::kEnd, false>)->MinTime(0.2);
+  Register("sqlite", "DelReg.end.full", size, count, Delete<Where::kEnd, true>)->MinTime(0.2);
+  const int64_t sorts = Iterations(count, 3, 5, 15);
+  Register("sqlite", "SortReg.random", size, count, Sort<false>)->Iterations(sorts);
+  Register("sqlite", "SortReg.random.full", size, count, Sort<true>)->Iterations(sorts);
   Register("sqlite", "Scan", size, count, Scan)->Iterations(Iterations(count, 5, 20, 100));
 }
 

@@ -1,34 +1,86 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need, when it is missing.
+# Installs, when they are missing, the packages one use of the tree needs:
+#
+#   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw: the program and
+#                            its tools (make run, make demo)
+#   scripts/setup.sh test    run's, plus GoogleTest, tmux, Python and Chromium
+#                            (the HTML report's test): every test (make test,
+#                            make check)
+#   scripts/setup.sh ci      clang with its sanitizer and fuzzer runtimes, and
+#                            clang-format: what .ci/run adds to make test
+#   scripts/setup.sh bench   run's, plus tmux and Python (the terminal
+#                            figures), Google Benchmark and SQLite (make bench)
+#
+# The names are Debian's (Debian 12, Ubuntu 22.04 and later). As root the
+# missing ones are installed with apt-get, after their list is printed;
+# otherwise the one command that installs them is printed and the script
+# fails.
 set -eu
 
-missing=()
-need_cmd() { command -v "$1" >/dev/null 2>&1 || missing+=("$2"); }
-need_file() { [ -e "$1" ] || missing+=("$2"); }
+usage() {
+  echo "usage: scripts/setup.sh run|test|ci|bench" >&2
+  exit 2
+}
+[ $# -eq 1 ] || usage
+what=$1
 
-need_cmd g++ g++
-need_cmd cmake cmake
-need_cmd ninja ninja-build
-need_cmd tmux tmux
-need_cmd python3 python3
-need_file /usr/include/ncursesw/ncurses.h libncurses-dev
-need_file /usr/include/gtest/gtest.h libgtest-dev
-need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
-need_file /usr/include/sqlite3.h libsqlite3-dev
-# The sanitizer build and the fuzz targets: clang with its runtimes.
-need_glob() { compgen -G "$1" >/dev/null || missing+=("$2"); }
-need_cmd clang++ clang
-need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-dev
-need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a' libclang-rt-dev
+missing=()
+add() {
+  local p
+  for p in ${missing[@]+"${missing[@]}"}; do [ "$p" = "$1" ] && return 0; done
+  missing+=("$1")
+}
+need_cmd() { command -v "$1" >/dev/null 2>&1 || add "$2"; }
+need_file() { [ -e "$1" ] || add "$2"; }
+need_glob() { compgen -G "$1" >/dev/null || add "$2"; }
+
+run_set() {
+  need_cmd g++ g++
+  need_cmd cmake cmake
+  need_cmd ninja ninja-build
+  need_file /usr/include/ncursesw/ncurses.h libncurses-dev
+}
+
+case $what in
+  run) run_set ;;
+  test)
+    run_set
+    need_file /usr/include/gtest/gtest.h libgtest-dev
+    need_cmd tmux tmux
+    need_cmd python3 python3
+    need_cmd chromium chromium
+    ;;
+  ci)
+    need_cmd clang++ clang
+    need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a' libclang-rt-dev
+    need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-dev
+    need_cmd clang-format clang-format
+    ;;
+  bench)
+    run_set
+    need_cmd tmux tmux
+    need_cmd python3 python3
+    need_file /usr/include/benchmark/benchmark.h libbenchmark-dev
+    need_file /usr/include/sqlite3.h libsqlite3-dev
+    ;;
+  *) usage ;;
+esac
 
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "Installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  echo "setup ($what): installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y --no-install-recommends "${missing[@]}"
+elif command -v apt-get >/dev/null 2>&1; then
+  echo "setup ($what): these packages are missing; installing them needs root:" >&2
+  echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
+  echo "Run that line, then the same make command again." >&2
+  exit 1
 else
-  echo "Missing packages. Install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  echo "setup ($what): missing (Debian's package names): ${missing[*]}" >&2
+  echo "There is no apt-get here: install the same software with this system's" >&2
+  echo "package manager, then run the same make command again." >&2
   exit 1
 fi
