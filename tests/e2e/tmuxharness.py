@@ -12,6 +12,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -158,7 +159,12 @@ class Session:
         program = command or shlex.quote(self.binary)
         if prefix:
             program = f"env {prefix} {program}"
+        # The shell outlives the program on a hang-up (a trapped signal waits
+        # for the foreground command): were it to die first, the program's
+        # group would be orphaned and sent SIGCONT while it may be stopped by
+        # a tracer of its own (LeakSanitizer's), which then never ends.
         script = (
+            "trap 'exit 129' HUP; "
             f"{program} 2>{shlex.quote(self.stderr_file)}; "
             f"echo $? > {shlex.quote(self.status_file)}.tmp; "
             f"mv {shlex.quote(self.status_file)}.tmp {shlex.quote(self.status_file)}; "
@@ -190,10 +196,25 @@ class Session:
         return r.stdout
 
     def close(self):
+        # What still runs in the pane is killed outright, then the server:
+        # nothing the test started outlives it.
+        pids = []
+        if self.socket_path:
+            try:
+                pids = descendants(int(self.pane("#{pane_pid}")))
+            except (RuntimeError, ValueError, subprocess.TimeoutExpired):
+                pids = []
+        for pid in pids:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
         subprocess.run(
             ["tmux", "-L", self.socket, "-f", "/dev/null", "kill-server"],
             env=self.env, capture_output=True, timeout=DEADLINE,
         )  # fmt: skip
+        for pid in pids:
+            wait_until(lambda: not alive(pid), f"process {pid} to end")
         if self.socket_path:  # tmux leaves its socket behind
             try:
                 os.unlink(self.socket_path)
@@ -325,6 +346,41 @@ class Session:
     def read_file(self, name):
         with open(os.path.join(self.workdir, name), "rb") as f:
             return f.read()
+
+
+def children_of():
+    """Parent process id -> its children's ids, read from /proc."""
+    out = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        ppid = int(stat[stat.rindex(")") + 2 :].split()[1])
+        out.setdefault(ppid, []).append(int(entry))
+    return out
+
+
+def descendants(pid):
+    """pid and every process under it."""
+    tree = children_of()
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        todo.extend(tree.get(p, []))
+    return found
+
+
+def alive(pid):
+    """The process exists and has not ended (a zombie has ended)."""
+    try:
+        return proc_stat(pid)[0] not in "ZX"
+    except OSError:
+        return False
 
 
 def proc_stat(pid):
