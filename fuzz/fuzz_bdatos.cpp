@@ -18,6 +18,7 @@
 #include "bdatos.h"
 #include "bdatos_io.h"
 #include "construye.h"
+#include "hallazgo.h"
 #include "lector.h"
 
 namespace {
@@ -25,28 +26,6 @@ namespace {
 using Registro = std::vector<uint8_t>;
 
 constexpr int32_t kTamanos[] = {38, 69, 1516};
-
-[[noreturn]] void Hallazgo(const char* que) {
-  std::fprintf(stderr, "fuzz_bdatos: %s\n", que);
-  std::abort();
-}
-#define COMPRUEBA(c)                                    \
-  do {                                                  \
-    if (!(c)) Hallazgo(#c " at line " TEXTO(__LINE__)); \
-  } while (0)
-#define TEXTO(x) TEXTO2(x)
-#define TEXTO2(x) #x
-
-struct Entrada {
-  const uint8_t* p;
-  size_t n;
-  uint8_t Byte() {
-    if (n == 0) return 0;
-    --n;
-    return *p++;
-  }
-  bool Fin() const { return n == 0; }
-};
 
 // Write faults: the countdown'th pwrite from now fails (0: none).
 int g_falloEscritura = 0;

@@ -22,6 +22,7 @@
 #include "bdatos_io.h"
 #include "bdatos_journal.h"
 #include "construye.h"
+#include "hallazgo.h"
 #include "lector.h"
 
 namespace {
@@ -33,32 +34,6 @@ constexpr int32_t kTamanos[] = {38, 69, 1516};
 constexpr uint32_t kLejos = 1 << 18;
 // The longest book whose bytes are compared after a replay.
 constexpr int64_t kGrande = 16 << 20;
-
-[[noreturn]] void Hallazgo(const char* que) {
-  std::fprintf(stderr, "fuzz_diario: %s\n", que);
-  std::abort();
-}
-#define COMPRUEBA(c)                                    \
-  do {                                                  \
-    if (!(c)) Hallazgo(#c " at line " TEXTO(__LINE__)); \
-  } while (0)
-#define TEXTO(x) TEXTO2(x)
-#define TEXTO2(x) #x
-
-struct Entrada {
-  const uint8_t* p;
-  size_t n;
-  uint8_t Byte() {
-    if (n == 0) return 0;
-    --n;
-    return *p++;
-  }
-  uint32_t Numero(int bytes) {
-    uint32_t v = 0;
-    for (int i = 0; i < bytes; ++i) v = v << 8 | Byte();
-    return v;
-  }
-};
 
 int SinSync(int) { return 0; }
 

@@ -19,14 +19,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "hallazgo.h"
 #include "terminal_keys.h"
 
 namespace {
-
-[[noreturn]] void Hallazgo(const char* que) {
-  std::fprintf(stderr, "fuzz_teclas: %s\n", que);
-  std::abort();
-}
 
 // The bytes are a sequence of whole keys: every 0 is followed by a scan
 // code, and that scan code is not 0.

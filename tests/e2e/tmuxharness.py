@@ -319,18 +319,9 @@ class Session:
         name = os.path.basename(self.binary)[:15]
 
         def find():
-            for entry in os.listdir("/proc"):
-                if not entry.isdigit():
-                    continue
-                try:
-                    with open(f"/proc/{entry}/stat") as f:
-                        stat = f.read()
-                except OSError:
-                    continue
-                comm = stat[stat.index("(") + 1 : stat.rindex(")")]
-                ppid = int(stat[stat.rindex(")") + 2 :].split()[1])
+            for pid, ppid, comm in processes():
                 if ppid == shell and comm == name:
-                    return int(entry)
+                    return pid
             return None
 
         return wait_until(find, "the program's process", timeout, self.describe)
@@ -348,9 +339,8 @@ class Session:
             return f.read()
 
 
-def children_of():
-    """Parent process id -> its children's ids, read from /proc."""
-    out = {}
+def processes():
+    """(pid, parent's pid, command name) of every process, read from /proc."""
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -359,14 +349,16 @@ def children_of():
                 stat = f.read()
         except OSError:
             continue
+        comm = stat[stat.index("(") + 1 : stat.rindex(")")]
         ppid = int(stat[stat.rindex(")") + 2 :].split()[1])
-        out.setdefault(ppid, []).append(int(entry))
-    return out
+        yield int(entry), ppid, comm
 
 
 def descendants(pid):
     """pid and every process under it."""
-    tree = children_of()
+    tree = {}
+    for p, ppid, _ in processes():
+        tree.setdefault(ppid, []).append(p)
     found, todo = [], [pid]
     while todo:
         p = todo.pop()
