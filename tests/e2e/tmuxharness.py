@@ -304,7 +304,25 @@ class Session:
             except FileNotFoundError:
                 return None
 
-        return int(wait_until(read, "the program to end", timeout, self.describe))
+        return int(wait_until(read, "the program to end", timeout, self.describe_processes))
+
+    def describe_processes(self):
+        """The screen, and what each process in the pane is doing."""
+        out = [self.describe()]
+        try:
+            pids = descendants(int(self.pane("#{pane_pid}")))
+        except (RuntimeError, ValueError, subprocess.TimeoutExpired):
+            pids = []
+        for pid in pids:
+            info = []
+            for name in ("stat", "wchan", "syscall", "stack"):
+                try:
+                    with open(f"/proc/{pid}/{name}") as f:
+                        info.append(f"{name}: {f.read().strip()}")
+                except OSError as e:
+                    info.append(f"{name}: ({e.strerror})")
+            out.append(f"process {pid}\n  " + "\n  ".join(info))
+        return "\n".join(out)
 
     def stderr(self):
         try:
