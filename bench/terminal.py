@@ -75,24 +75,6 @@ def write(path, data):
 
 # ------------------------------------------------------- the process seen
 
-def waiting_for_input(pid):
-    """Blocked in the back-end's wait for input: poll on two descriptors
-    with no time limit (the 150 ms and beep delays poll on one, timed)."""
-    try:
-        with open(f"/proc/{pid}/syscall") as f:
-            fields = f.read().split()
-    except OSError:
-        return False
-    if len(fields) < 4:
-        return False
-    nr, nfds, timeout = fields[0], int(fields[2], 16), fields[3]
-    if nr == "7":  # poll
-        return nfds == 2 and int(timeout, 16) in (0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF)
-    if nr == "271":  # ppoll: no timespec
-        return nfds == 2 and int(timeout, 16) == 0
-    return False
-
-
 def vm(pid, field):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
@@ -121,10 +103,10 @@ class Pane:
             if not self.s.running():
                 raise AssertionError("the program ended\n" + self.s.describe())
             # Waiting before and after the counters are read: they are final.
-            if not waiting_for_input(self.pid):
+            if not h.waiting_for_input(self.pid):
                 return None
             io = h.io_counters(self.pid)
-            if io["rchar"] < before["rchar"] + nbytes or not waiting_for_input(self.pid):
+            if io["rchar"] < before["rchar"] + nbytes or not h.waiting_for_input(self.pid):
                 return None
             return io
         io = h.wait_until(idle, "the program to wait for input", timeout, self.s.describe)
@@ -195,7 +177,7 @@ def table_session(binary, n, fig):
         h.to_menu(s)
         pane = Pane(s, os.path.join(s.ctldir, "pane.out"))
         pid = pane.pid
-        h.wait_until(lambda: waiting_for_input(pid), "the menu to wait")
+        h.wait_until(lambda: h.waiting_for_input(pid), "the menu to wait")
         fig.add("VmHWM at the main menu", vm(pid, "VmHWM"), "kB")
 
         before = h.io_counters(pid)
@@ -320,7 +302,7 @@ def rollover_session(binary, n, fig):
         write(os.path.join(s.workdir, f"Socios.{(year + 99) % 100:03d}"), members(n))
         s.wait_for("Transacci")
         pane = Pane(s, os.path.join(s.ctldir, "pane.out"))
-        h.wait_until(lambda: waiting_for_input(pane.pid), "the year dialog to wait")
+        h.wait_until(lambda: h.waiting_for_input(pane.pid), "the year dialog to wait")
         pane.key("Enter")
         s.wait_for("Nuevo a")
         w, p, t = pane.key("M-a")  # Aceptar
@@ -373,7 +355,7 @@ def start_once(binary, term):
                 continue
             if not seen:
                 seen = until_text in out
-            if seen and waiting_for_input(pid):
+            if seen and h.waiting_for_input(pid):
                 r, _, _ = select.select([fd], [], [], 0.02)  # nothing left in the pipe
                 if not r:
                     return last

@@ -305,6 +305,13 @@ TEST_P(TerminalOnPty, MouseButtonsArriveWithTheirCells) {
   EXPECT_EQ(pty.Read(1), (Bytes{'M', 0, 79, 24}));
   pty.Send("k");  // keys and clicks keep their order
   EXPECT_EQ(pty.Read(1), Keys({'k'}));
+  // A quick click read in one piece, as a slow link delivers it: the press
+  // is not lost behind its release.
+  for (int b : {0, 2}) {
+    pty.Send(report(b, 35, 17, false) + report(b, 35, 17, true));
+    Bytes want{'M', static_cast<uint8_t>(b == 0 ? 1 : 2), 35, 17, 'M', 0, 35, 17};
+    EXPECT_EQ(pty.Read(2), want) << term << " button " << b;
+  }
 }
 
 TEST_P(TerminalOnPty, EndsOnSignalsGivingTheTerminalBack) {

@@ -253,14 +253,19 @@ int TerminalBackend::Drain() {
     if (fkey && code == KEY_MOUSE) {
       keys_.idle(out);
       deliver();
+      // Reports read together (a press and its release in one packet) come
+      // as one KEY_MOUSE; getmouse gives them newest first, one a call.
+      std::vector<MEVENT> events;
       MEVENT ev;
-      if (getmouse(&ev) != OK) continue;
-      int b = NextButtons(buttons_, ev.bstate);
-      if (b == buttons_) continue;
-      buttons_ = b;
-      if (!small_) {
-        push_mouse(b, ev.x, ev.y);
-        ++queued;
+      while (getmouse(&ev) == OK) events.push_back(ev);
+      for (auto e = events.rbegin(); e != events.rend(); ++e) {
+        int b = NextButtons(buttons_, e->bstate);
+        if (b == buttons_) continue;
+        buttons_ = b;
+        if (!small_) {
+          push_mouse(b, e->x, e->y);
+          ++queued;
+        }
       }
     } else if (fkey && code == KEY_RESIZE) {
       Resize();

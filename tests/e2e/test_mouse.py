@@ -21,6 +21,17 @@ def right_button_selects_too(binary):
         assert s.exit_status() == 0, s.describe()
 
 
+def a_click_read_in_one_piece_selects(binary):
+    # Press and release in one write, as a slow link or a busy machine
+    # delivers a quick click: the press is not lost behind its release.
+    for button in (0, 2):
+        with h.Session(binary) as s:
+            h.to_menu(s)
+            press = b"\x1b[M" + bytes([32 + button, 33 + 39, 33 + 17])
+            s.send_bytes(press + b"\x1b[M" + bytes([32 + 3, 33 + 39, 33 + 17]))
+            assert s.exit_status() == 0, s.describe()
+
+
 def pressed_button_shows_until_release(binary):
     with h.Session(binary) as s:
         rows = h.to_menu(s)
@@ -51,6 +62,7 @@ if __name__ == "__main__":
     h.main([
         click_on_salir_ends_the_program,
         right_button_selects_too,
+        a_click_read_in_one_piece_selects,
         pressed_button_shows_until_release,
         clicks_off_the_faces_choose_nothing,
     ])  # fmt: skip

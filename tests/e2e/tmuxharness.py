@@ -315,7 +315,7 @@ class Session:
             pids = []
         for pid in pids:
             info = []
-            for name in ("stat", "wchan", "syscall", "stack"):
+            for name in ("stat", "wchan", "syscall", "io", "stack"):
                 try:
                     with open(f"/proc/{pid}/{name}") as f:
                         info.append(f"{name}: {f.read().strip()}")
@@ -430,13 +430,32 @@ def wakeups(pid):
     return n
 
 
+def waiting_for_input(pid):
+    """Blocked in the back-end's wait for input: poll on two descriptors
+    with no time limit (the 150 ms and beep delays poll on one, timed; a
+    write the terminal is slow to take sleeps elsewhere)."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    if len(fields) < 4:
+        return False
+    nr, nfds, timeout = fields[0], int(fields[2], 16), fields[3]
+    if nr == "7":  # poll
+        return nfds == 2 and int(timeout, 16) in (0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF)
+    if nr == "271":  # ppoll: no timespec
+        return nfds == 2 and int(timeout, 16) == 0
+    return False
+
+
 def is_sleeping(pid):
     return proc_stat(pid)[0] == "S"
 
 
 def settle(pid, before, nbytes=1, timeout=DEADLINE):
     """Waits until the program has read nbytes more than the io_counters()
-    `before` show and is blocked again; returns the counters then."""
+    `before` show and waits for input again; returns the counters then."""
     def done():
         try:
             now = io_counters(pid)
@@ -445,7 +464,9 @@ def settle(pid, before, nbytes=1, timeout=DEADLINE):
             raise AssertionError("the program ended") from None
         if state in "ZX":
             raise AssertionError("the program ended")
-        return now if now["rchar"] >= before["rchar"] + nbytes and state == "S" else None
+        if now["rchar"] < before["rchar"] + nbytes or not waiting_for_input(pid):
+            return None
+        return io_counters(pid)  # what it wrote before it waited
 
     return wait_until(done, "the program to take the input", timeout)
 
