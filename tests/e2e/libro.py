@@ -172,3 +172,10 @@ def pack_expense(year, day, month, article=b"", supplier=0, price=0, quantity=0)
 def unpack_expense(rec):
     """An INFO_PRECIOS record's fields, the article as its raw bytes."""
     return Expense(*EXPENSE_REC.unpack(rec))
+
+
+def points(n):
+    """An amount as the screens, the listings and the report show it: a sign,
+    then groups of three digits between points."""
+    s = f"{abs(n):,}".replace(",", ".")
+    return "-" + s if n < 0 else s

@@ -3,16 +3,10 @@ file open, check and export read it but compact refuses; once the screen is
 left, compact drops the slot a deletion freed and the list stays as it was."""
 
 import os
-import subprocess
 
 import libro
 import tmuxharness as h
-from test_bdatos_export import bdatos_binary, cell, cursor_on, export, step
-
-
-def bdatos(torvenia, *args):
-    return subprocess.run([bdatos_binary(torvenia), *args], capture_output=True, text=True,
-                          timeout=h.DEADLINE)  # fmt: skip
+from test_bdatos_export import bdatos, cell, cursor_on, export, step
 
 
 def counts(path):

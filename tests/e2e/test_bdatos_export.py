@@ -10,12 +10,19 @@ import tempfile
 
 import libro
 import tmuxharness as h
+from libro import points
 
 
 def bdatos_binary(torvenia):
     """The bdatos built beside the program: build/tools/bdatos."""
     return os.environ.get("BDATOS_BIN") or os.path.join(
         os.path.dirname(os.path.dirname(os.path.abspath(torvenia))), "tools", "bdatos")
+
+
+def bdatos(torvenia, *args, cwd=None):
+    """Runs the built bdatos; its result, with text output."""
+    return subprocess.run([bdatos_binary(torvenia), *args], capture_output=True, text=True,
+                          timeout=h.DEADLINE, cwd=cwd)  # fmt: skip
 
 
 def export(torvenia, path, *options):
@@ -44,10 +51,6 @@ def step(s, keys, expect, what, text=None):
 
 def cell(s, row, col, width):
     return s.screen()[row - 1][col - 1 : col - 1 + width]
-
-
-def points(n):
-    return f"{n:,}".replace(",", ".")
 
 
 # Name, price for non-members, price for members, place, as typed; the first

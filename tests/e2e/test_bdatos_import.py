@@ -4,15 +4,9 @@ once the screen is left, the import replaces the list and the program shows
 the imported articles."""
 
 import os
-import subprocess
 
 import tmuxharness as h
-from test_bdatos_export import bdatos_binary, cell, cursor_on, export, step
-
-
-def bdatos(torvenia, *args, cwd=None):
-    return subprocess.run([bdatos_binary(torvenia), *args], capture_output=True, text=True,
-                          timeout=h.DEADLINE, cwd=cwd)  # fmt: skip
+from test_bdatos_export import bdatos, cell, cursor_on, export, step
 
 
 CSV = "Articulo,Precio,Ubicacion,PrecioArt\r\nArroz,120,Almacén,100\r\nLeche,90,E-3,80\r\n"

@@ -72,14 +72,7 @@ def restored(s):
 
 
 def wait_process_gone(pid, what):
-    def gone():
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                return f.read().split(") ")[1][0] in "ZX"
-        except OSError:
-            return True
-
-    h.wait_until(gone, what)
+    h.wait_until(lambda: not h.alive(pid), what)
 
 
 # ---- the states a fault meets

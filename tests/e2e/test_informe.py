@@ -18,6 +18,7 @@ import zlib
 
 import libro
 import tmuxharness as h
+from libro import points
 
 # Chromium may take long to start on a loaded machine with two cores.
 BROWSER_DEADLINE = 90.0
@@ -33,11 +34,6 @@ def build_dir(torvenia):
 
 def tool(torvenia, name):
     return os.path.join(build_dir(torvenia), "tools", name)
-
-
-def points(n):
-    s = f"{abs(n):,}".replace(",", ".")
-    return "-" + s if n < 0 else s
 
 
 # ---- the browser

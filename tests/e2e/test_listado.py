@@ -8,18 +8,9 @@ import os
 
 import libro
 import tmuxharness as h
+from libro import points
 
 PAGE = 60  # records on a page
-
-
-def points(v):
-    """An amount as the screens show it: a sign, then groups of three digits."""
-    d = str(abs(v))
-    groups = []
-    while d:
-        groups.insert(0, d[-3:])
-        d = d[:-3]
-    return ("-" if v < 0 else "") + ".".join(groups)
 
 
 def title(text, date, page, pages):

@@ -198,12 +198,7 @@ class Session:
     def close(self):
         # What still runs in the pane is killed outright, then the server:
         # nothing the test started outlives it.
-        pids = []
-        if self.socket_path:
-            try:
-                pids = descendants(int(self.pane("#{pane_pid}")))
-            except (RuntimeError, ValueError, subprocess.TimeoutExpired):
-                pids = []
+        pids = self.pane_processes() if self.socket_path else []
         for pid in pids:
             try:
                 os.kill(pid, signal.SIGKILL)
@@ -306,14 +301,18 @@ class Session:
 
         return int(wait_until(read, "the program to end", timeout, self.describe_processes))
 
+    def pane_processes(self):
+        """The pane's shell and every process under it; none once the pane
+        or its server is gone."""
+        try:
+            return descendants(int(self.pane("#{pane_pid}")))
+        except (RuntimeError, ValueError, subprocess.TimeoutExpired):
+            return []
+
     def describe_processes(self):
         """The screen, and what each process in the pane is doing."""
         out = [self.describe()]
-        try:
-            pids = descendants(int(self.pane("#{pane_pid}")))
-        except (RuntimeError, ValueError, subprocess.TimeoutExpired):
-            pids = []
-        for pid in pids:
+        for pid in self.pane_processes():
             info = []
             for name in ("stat", "wchan", "syscall", "io", "stack"):
                 try:
