@@ -47,7 +47,6 @@ void ImprimeGastosi() {
   const ListadoLibro L = {
       .bd = &BCompras,
       .tamano = sizeof(INFO_PRECIOS),
-      .errorLeer = 3,
       .titulo = titulo,
       .cabeza = cabeza,
       .nCabeza = 3,

@@ -4,7 +4,6 @@
 #include "botones.h"
 #include "caja.h"
 #include "dialogo_orden.h"
-#include "error.h"
 #include "gastos.h"
 #include "texto.h"
 
@@ -23,7 +22,7 @@ void OrdenarGastosi() {
   const int r = EligeOrden(bt);
   if (r >= 1 && r <= 3) {
     OrdenGestionInterna = r;
-    if (BCompras.Registros() >= 2 && BCompras.SortReg(ComparaRegistros)) Error(4);
+    OrdenaLibro(BCompras, ComparaRegistros);
   }
   Optar(3, nullptr);
 }

@@ -27,7 +27,6 @@ void ImprimePrecios() {
   const ListadoLibro L = {
       .bd = &BPrecios,
       .tamano = sizeof(INFO_ARTICULOS),
-      .errorLeer = 0,
       .titulo = "Listado de Precios",
       .cabeza = precios_interno::kCabeceraPrecios,
       .nCabeza = 3,

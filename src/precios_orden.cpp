@@ -2,7 +2,6 @@
 #include "botones.h"
 #include "caja.h"
 #include "dialogo_orden.h"
-#include "error.h"
 #include "precios.h"
 #include "texto.h"
 
@@ -34,7 +33,7 @@ void OrdenaPrecios() {
   const int r = EligeOrden(bt);
   if (r >= 1 && r <= 3) {
     OrdenPrecios = r;
-    if (BPrecios.Registros() >= 2 && BPrecios.SortReg(ComparaRegistrosPrecio)) Error(4);
+    OrdenaLibro(BPrecios, ComparaRegistrosPrecio);
   }
   Optar(3, nullptr);
 }

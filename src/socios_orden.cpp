@@ -6,7 +6,6 @@
 #include "caja.h"
 #include "cp437.h"
 #include "dialogo_orden.h"
-#include "error.h"
 #include "socios.h"
 #include "socios_interno.h"
 #include "texto.h"
@@ -75,7 +74,7 @@ void OrdenarSocios() {
   const int r = EligeOrden(bt);
   if (r <= 3) {
     OrdenaSocios = r;
-    if (BSocios.Registros() >= 2 && BSocios.SortReg(ComparaRegistrosSocios)) Error(4);
+    OrdenaLibro(BSocios, ComparaRegistrosSocios);
   }
   Optar(3, nullptr);
 }

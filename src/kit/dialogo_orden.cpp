@@ -1,11 +1,13 @@
 // The sort-order dialog: four buttons, chosen by the mouse, a hot key, a
-// digit, a red letter or Escape.
+// digit, a red letter or Escape; and the sort it leads to.
 #include "dialogo_orden.h"
 
 #include <cstring>
 
+#include "bdatos.h"
 #include "botones.h"
 #include "botones_interno.h"
+#include "error.h"
 #include "pc.h"
 #include "texto.h"
 
@@ -37,4 +39,8 @@ int EligeOrden(Boton_Texto* bt) {
     }
     pc::flush_keys();
   }
+}
+
+void OrdenaLibro(BDatos& bd, int (*fcmp)(const void*, const void*)) {
+  if (bd.Registros() >= 2 && bd.SortReg(fcmp)) Error(4);
 }

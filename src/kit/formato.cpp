@@ -29,13 +29,8 @@ void formatea_u_long(unsigned long Numero, char* Inter_Chg) {
 }
 
 void formatea_long(long Numero, char* Inter_Chg) {
-  const auto v = static_cast<int32_t>(Numero);
-  if (v < 0) {
-    *Inter_Chg++ = '-';
-    formatea_u_long(0u - static_cast<uint32_t>(v), Inter_Chg);
-  } else {
-    formatea_u_long(static_cast<uint32_t>(v), Inter_Chg);
-  }
+  // 32 bits wide, as formatea_u_long.
+  formatea_long_long(static_cast<int32_t>(Numero), Inter_Chg);
 }
 
 void formatea_long_long(int64_t Numero, char* Inter_Chg) {

@@ -17,7 +17,6 @@
 #include "caja.h"
 #include "campo.h"
 #include "config.h"
-#include "error.h"
 #include "formato.h"
 
 namespace {
@@ -118,7 +117,6 @@ bool EscribePaginas(const ListadoLibro& L, int fd, pc::Date hoy, ResultadoListad
       return false;
     }
   }
-  r.registros = cuenta;
   return true;
 }
 
@@ -158,31 +156,25 @@ void Motivo(int error, char* s, std::size_t n) {
 
 ResultadoListado EscribeListado(const ListadoLibro& L, const char* fichero, pc::Date hoy) {
   ResultadoListado r;
-  const int32_t actual = L.bd->RegActual();
-  {
-    Temporal temporal{std::string(fichero) + "." + std::to_string(::getpid()) + ".nuevo"};
-    bdatos_io::Descriptor fd = CreaTemporal(temporal.nombre);
-    if (!fd.valid()) {
+  Temporal temporal{std::string(fichero) + "." + std::to_string(::getpid()) + ".nuevo"};
+  bdatos_io::Descriptor fd = CreaTemporal(temporal.nombre);
+  if (!fd.valid()) {
+    r.error = errno;
+    temporal.nombre.clear();  // not created: nothing to remove
+  } else if (EscribePaginas(L, fd.get(), hoy, r)) {
+    if (!bdatos_io::sync(fd.get()))
       r.error = errno;
-      temporal.nombre.clear();  // not created: nothing to remove
-    } else if (EscribePaginas(L, fd.get(), hoy, r)) {
-      if (!bdatos_io::sync(fd.get()))
-        r.error = errno;
-      else if (::close(fd.release()) != 0)
-        r.error = errno;
-      else if (std::rename(temporal.nombre.c_str(), fichero) != 0)
-        r.error = errno;
-      else
-        temporal.renombrado = true;
-      if (r.error == 0 && !temporal.renombrado) r.error = EIO;  // failed without an errno
-    }
-    if (!temporal.renombrado) r.registros = 0;
+    else if (::close(fd.release()) != 0)
+      r.error = errno;
+    else if (std::rename(temporal.nombre.c_str(), fichero) != 0)
+      r.error = errno;
+    else
+      r.escrito = temporal.renombrado = true;
   }
-  // The book's position as it was: the cursor record.
-  if (L.bd->Registros() > 0) {
-    std::vector<unsigned char> registro(static_cast<std::size_t>(L.tamano));
-    if (L.bd->LeeReg(registro.data(), actual)) Error(L.errorLeer);
-  }
+  if (r.escrito)
+    r.registros = L.bd->Registros();
+  else if (r.fallido < 0 && r.error == 0)
+    r.error = EIO;  // failed without an errno
   return r;
 }
 
@@ -203,7 +195,7 @@ void ImprimeListado(const ListadoLibro& L) {
   const ResultadoListado r = EscribeListado(L, fichero.c_str(), pc::today());
 
   char l1[kAncho + 1], l2[kAncho + 1];
-  if (r.Escrito()) {
+  if (r.escrito) {
     const bool uno = r.registros == 1;
     std::snprintf(l1, sizeof l1, "%d %s en %d %s", r.registros, uno ? "registro" : "registros",
                   r.paginas, r.paginas == 1 ? "página"_cp : "páginas"_cp);

@@ -15,7 +15,6 @@ class BDatos;
 struct ListadoLibro {
   BDatos* bd;          // the book's record file object, open
   int32_t tamano;      // its record size
-  int errorLeer;       // Error's code when the cursor record cannot be read back
   const char* titulo;  // code page 437: the start of every page's first line
   // The lines over a page's records (frame, headings) and the one under
   // them, 80 code page 437 columns each.
@@ -34,20 +33,20 @@ constexpr int kLineasListado = 60;  // records on a page
 
 // How a listing went.
 struct ResultadoListado {
+  bool escrito = false;   // the listing took its name
   int32_t registros = 0;  // records in the listing
   int32_t paginas = 0;
   int error = 0;         // 0, or the errno of the failed create, write, sync, close or rename
   int32_t fallido = -1;  // the record that could not be read, or -1
-  bool Escrito() const { return error == 0 && fallido < 0; }
 };
 
 // Writes the listing of the whole book to `fichero`, dated `hoy`. It is
 // written under a temporary name beside it ("<fichero>.<pid>.nuevo") and
 // takes the name only once whole and synced; after any failure the
 // temporary is removed and `fichero` is as it was. The book is only read,
-// into a buffer of the listing's own: the working record is untouched and
-// the book's current position is read back as it was (Error(errorLeer) when
-// that fails).
+// into a buffer of the listing's own: the working record is untouched; the
+// book's current position is left on the last record read (the table reads
+// its cursor record back).
 ResultadoListado EscribeListado(const ListadoLibro& L, const char* fichero, pc::Date hoy);
 
 // Puts a cell's text into a row at column x (from 1), exactly `ancho`

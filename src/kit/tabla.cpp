@@ -74,7 +74,10 @@ void TablaBucle(Tabla& t, Boton_Texto* bt, int nBotones) {
       if (L.Ordenar) L.Ordenar();
       TablaTrasOrdenar(t);
     } else if (b >= 2 && b == L.botonImprimir) {
-      if (L.Imprimir) L.Imprimir();
+      if (L.Imprimir) {
+        L.Imprimir();
+        TablaRecarga(t);  // the listing read the whole book
+      }
     } else if (b < 2 || !L.Boton || !L.Boton(t, b)) {
       VaciaTeclado();
     }

@@ -64,7 +64,8 @@ struct TablaLibro {
   int botonOrdenar;
   int botonImprimir;
   // What the print button does (the book's listing, ImprimeListado), or
-  // nullptr: nothing. The keyboard is not flushed after it.
+  // nullptr: nothing. The cursor record is read back after it (errorLeer);
+  // the keyboard is not flushed.
   void (*Imprimir)() = nullptr;
   // The sort dialog run by the sort button, or nullptr. TablaTrasOrdenar
   // follows it whether it sorted or was cancelled.
