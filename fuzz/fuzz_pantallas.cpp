@@ -20,6 +20,7 @@
 #include "construye.h"
 #include "debug.h"
 #include "gastos.h"
+#include "hallazgo.h"
 #include "lector.h"
 #include "libros.h"
 #include "precios.h"
@@ -28,11 +29,6 @@
 #include "socios.h"
 
 namespace {
-
-[[noreturn]] void Hallazgo(const std::string& que) {
-  std::fprintf(stderr, "fuzz_pantallas: %s\n", que.c_str());
-  std::abort();
-}
 
 enum Libro { kSocios, kPrecios, kGastos };
 constexpr int16_t kAno = 26;

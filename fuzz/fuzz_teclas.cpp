@@ -104,21 +104,20 @@ void SoloBytes(const uint8_t* p, size_t n) {
 void SoloDecodificador(const uint8_t* p, size_t n) {
   pc::terminal::KeyDecoder d;
   std::vector<uint8_t> out;
-  for (size_t i = 0; i < n;) {
-    const uint8_t b = p[i++];
-    auto sig = [&] { return i < n ? p[i++] : uint8_t{0}; };
+  for (Entrada in{p, n}; !in.Fin();) {
+    const uint8_t b = in.Byte();
     if (b < 0x80) {
       Alimenta(d, false, b, out);
     } else if (b < 0xC0) {
-      Alimenta(d, true, KEY_MIN + ((b & 0x3F) << 8 | sig()) % (KEY_MAX - KEY_MIN + 1), out);
+      const int k = static_cast<int>((b & 0x3Fu) << 8 | in.Numero(1));
+      Alimenta(d, true, KEY_MIN + k % (KEY_MAX - KEY_MIN + 1), out);
     } else if (b < 0xE0) {
-      const int cp = (b & 0x1F) << 16 | sig() << 8 | sig();
+      const int cp = static_cast<int>((b & 0x1Fu) << 16 | in.Numero(2));
       Alimenta(d, false, cp, out);
     } else if (b < 0xF0) {
       Calla(d, out);
     } else {
-      const int code = static_cast<int>(uint32_t{sig()} | uint32_t{sig()} << 8 |
-                                        uint32_t{sig()} << 16 | uint32_t{sig()} << 24);
+      const int code = static_cast<int>(in.Numero(4));
       // Any value, negative ones included, as a character or as a function
       // key code.
       Alimenta(d, (b & 1) != 0, code, out);

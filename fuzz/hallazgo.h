@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 [[noreturn]] inline void Hallazgo(const char* que) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, que);
   std::abort();
 }
+[[noreturn]] inline void Hallazgo(const std::string& que) { Hallazgo(que.c_str()); }
 
 #define FUZZ_TEXTO2(x) #x
 #define FUZZ_TEXTO(x) FUZZ_TEXTO2(x)

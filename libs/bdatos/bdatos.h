@@ -280,6 +280,11 @@ class BDatos {
   bool LeeEntrada(int32_t k, BTree* e);
   bool EscribeEntrada(int32_t k, const BTree& e);
   void Recorta();
+  // Recorta() when it goes: at every way out of an operation.
+  struct AlAcabarRecorta {
+    BDatos& b;
+    ~AlAcabarRecorta() { b.Recorta(); }
+  };
   // bdatos_abrir.cpp
   bool RecuperaAlAbrir(FILE* f, const std::string& ruta);
   bool LeeCabecera();
@@ -310,8 +315,8 @@ class BDatos {
   const void* RegistroOrden(int32_t pos, void* dato, BTree* e);
   bool Intercambia(int32_t i, int32_t j, const BTree& ei, const BTree& ej);
   int OrdenaEnVista(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
-  bool OrdenaMapeado(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha,
-                     int* resultado);
+  int OrdenaMapeado(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha,
+                    int* resultado);
   int EscribeOrdenMapeado();
   int OrdenaEnFichero(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha);
 };

@@ -57,13 +57,12 @@ struct BDatos::Compactacion {
 };
 
 int BDatos::ShortReg() {
+  const AlAcabarRecorta recorta{*this};
   if (rError) return Falla(5);
   if (!Recupera()) return Falla(4);
   if (BDatosHeader.NRegTotal <= BDatosHeader.NRegistros) return 0;
   if (!CuentasSanas()) return Falla(4);
-  const int r = Compacta();
-  Recorta();
-  return r;
+  return Compacta();
 }
 
 int BDatos::Compacta() {

@@ -11,6 +11,7 @@
 using namespace bdatos_interno;
 
 int BDatos::InsReg(const void* dato, int32_t pos, char ab) {
+  const AlAcabarRecorta recorta{*this};
   if (rError) return Falla(5);
   if (!Recupera()) return Falla(4);
   if (!CuentasSanas()) return Falla(4);
@@ -96,6 +97,7 @@ int BDatos::InsReg(const void* dato, int32_t pos, char ab) {
 }
 
 int BDatos::DelReg(int32_t pos) {
+  const AlAcabarRecorta recorta{*this};
   if (rError) return Falla(5);
   if (!Recupera()) return Falla(4);
   if (!CuentasSanas()) return Falla(4);

@@ -380,8 +380,9 @@ bool Parse(const Head& h, const uint8_t* body, Change& c) {
     r.stride = Get<int64_t>(p);
     r.n = Get<int32_t>(p);
     const auto kept = Get<int32_t>(p);
-    if (r.off < 0 || r.n < 0 || (r.stride != 0 && (r.stride < kEntry || r.stride > kMost)) ||
-        kept < 0 || kept > r.n || kept != units_below(r, c.len_before) ||
+    if (r.off < 0 || r.off > top || r.n < 0 ||
+        (r.stride != 0 && (r.stride < kEntry || r.stride > kMost)) || kept < 0 || kept > r.n ||
+        kept != units_below(r, c.len_before) ||
         r.off + (r.stride ? run_bytes(r.stride, r.n) : r.n) > top)
       return false;
     const int64_t n = kept * UnitBytes(r);

@@ -108,7 +108,10 @@ int BDatos::OrdenaEnVista(int (*fcmp)(const void*, const void*), int32_t izquier
   SlotsVista = n;
 
   int r = 0;
-  if (!OrdenaMapeado(fcmp, izquierda, derecha, &r)) {
+  const int copiado = OrdenaMapeado(fcmp, izquierda, derecha, &r);
+  if (copiado < 0) {
+    r = -1;  // SIGBUS cannot be caught: the sort on the file instead
+  } else if (copiado == 0) {
     r = Falla(4);
   } else if (const int escrito = EscribeOrdenMapeado()) {
     r = escrito;
@@ -120,18 +123,18 @@ int BDatos::OrdenaEnVista(int (*fcmp)(const void*, const void*), int32_t izquier
 }
 
 // Copies the live entries out of the mapping and sorts them, with a SIGBUS
-// while the mapping is read caught: false then, or when it cannot be caught,
-// the sort abandoned.
-bool BDatos::OrdenaMapeado(int (*fcmp)(const void*, const void*), int32_t izquierda,
-                           int32_t derecha, int* resultado) {
+// while the mapping is read caught: 1, or 0 when one came (the sort
+// abandoned); -1, nothing read, when SIGBUS cannot be caught.
+int BDatos::OrdenaMapeado(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha,
+                          int* resultado) {
   const EscapeBus escape;
-  if (!escape.puesto()) return false;  // a SIGBUS would end the program
+  if (!escape.puesto()) return -1;  // a SIGBUS would end the program
   sigjmp_buf salto;
-  if (sigsetjmp(salto, 1) != 0) return false;
+  if (sigsetjmp(salto, 1) != 0) return 0;
   salto_bus = &salto;
   for (int32_t k = 0; k < IndiceN; ++k) std::memcpy(&Indice[k], Vista + Slot(k), sizeof(BTree));
   *resultado = OrdenaTramo(fcmp, izquierda, derecha);
-  return true;
+  return 1;
 }
 
 // The run of slots from the first entry the sort changed to the last,

@@ -14,6 +14,9 @@ extern const char32_t kCp437ToUnicode[256];
 // The code page 437 byte of a Unicode code point, or -1 when it has none.
 int UnicodeToCp437(char32_t cp);
 
+// Appends the UTF-8 bytes of code point c.
+void AppendUtf8(std::string& s, char32_t c);
+
 // The UTF-8 text of the n code page 437 bytes at s, a NUL included (as the
 // blank it shows as).
 std::string Cp437ToUtf8(const char* s, std::size_t n);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "cp437.h"
+
 namespace pc::terminal {
 
 Palette PaletteFor(int colors, int pairs) {
@@ -133,24 +135,6 @@ char AcsGlyph(uint8_t b) {
       return '0';
     default:
       return 0;
-  }
-}
-
-void AppendUtf8(std::string& s, char32_t c) {
-  if (c < 0x80) {
-    s += static_cast<char>(c);
-  } else if (c < 0x800) {
-    s += static_cast<char>(0xC0 | (c >> 6));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    s += static_cast<char>(0xE0 | (c >> 12));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (c >> 18));
-    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    s += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 

@@ -46,8 +46,6 @@ char AsciiGlyph(uint8_t b);
 // A byte the terminal's set lacks is drawn as its AsciiGlyph.
 char AcsGlyph(uint8_t b);
 
-void AppendUtf8(std::string& s, char32_t c);
-
 // A terminal's line-drawing set for text written outside curses: what
 // enables it once, enters and leaves it, and the character terminfo's acsc
 // gives each line-drawing letter (0 where the terminal has none).
