@@ -3,6 +3,7 @@
 // and the book left untouched, and the round trip through export.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +174,19 @@ TEST_F(Importa, AnExistingBookIsReplacedOrAppendedToOnlyWhenAsked) {
   EXPECT_EQ(s.out, "Articulo.dbf: replaced: 2 records (it held 5)\n");
   EXPECT_EQ(Bdatos({"export", "Articulo.dbf"}).out, Contenido("p.csv"));
   EXPECT_EQ(fs::file_size("Articulo.dbf"), uintmax_t(libro::PosSlot(sizeof(INFO_ARTICULOS), 2)));
+}
+
+TEST_F(Importa, AReplacedOrAppendedBookKeepsItsPermissions) {
+  Lista("Articulo.dbf", 3, 0);
+  Escribe("p.csv", Csv({kCabPrecios, "Nuevo,5,,4"}));
+  for (const char* modo : {"--replace", "--append"}) {
+    ASSERT_EQ(::chmod("Articulo.dbf", 0600), 0);
+    const Salida s = Bdatos({"import", modo, "Articulo.dbf", "p.csv"});
+    ASSERT_EQ(s.status, 0) << modo << ": " << s.err;
+    EXPECT_EQ(fs::status("Articulo.dbf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write)
+        << modo;
+  }
 }
 
 TEST_F(Importa, MembersAppendedKeepTheRegisterAndTheirOwnPurchases) {

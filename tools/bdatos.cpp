@@ -93,7 +93,7 @@ const Orden kOrdenes[] = {
      "                 working year's two digits (default: the current year's)\n",
      Informe},
     {"import",
-     {"--replace", "--append", "--compras"},
+     {"--replace", "--append"},
      {{"--compras", "a file"}},
      2,
      "file",

@@ -91,6 +91,23 @@ bool AnoActual(int* ahora);
 // 2026: 00..36 are 2000..2036, 37..99 are 1937..1999.
 int AnoCompleto(int aa, int ahora);
 
+// The CSV columns of each book, in the order export writes them and by the
+// names import looks for.
+struct Columna {
+  const char* nombre;
+  bool calculada;  // computed by export: checked when present, not stored
+};
+inline constexpr Columna kColumnasSocios[] = {
+    {"NSocio", false}, {"Nombre", false}, {"Apellido", false}, {"Direccion", false},
+    {"Num", false},    {"Piso", false},   {"NCompras", true},  {"Total", true}};
+inline constexpr Columna kColumnasCompras[] = {
+    {"NSocio", false}, {"Fecha", false}, {"Cantidad", false}};
+inline constexpr Columna kColumnasPrecios[] = {
+    {"Articulo", false}, {"Precio", false}, {"Ubicacion", false}, {"PrecioArt", false}};
+inline constexpr Columna kColumnasGastos[] = {{"Fecha", false},      {"Articulo", false},
+                                              {"Proveedor", false},  {"Precio", false},
+                                              {"Cantidades", false}, {"Total", true}};
+
 // Code page 437 text of a field, up to its NUL or the end of the field, as
 // UTF-8.
 std::string Utf8(const char* campo, size_t n);

@@ -100,31 +100,17 @@ int ComprasEnUso(const INFO_SOCIOS& s) {
 // The header row: the columns of the book's records, or with `compras` of
 // the members' purchases. False when it cannot be written.
 bool Columnas(Csv& csv, Libro libro, bool compras) {
+  auto escribe = [&](const auto& columnas) {
+    for (const Columna& c : columnas) csv << c.nombre;
+  };
   if (libro == Libro::kSocios && compras)
-    csv << "NSocio"
-        << "Fecha"
-        << "Cantidad";
+    escribe(kColumnasCompras);
   else if (libro == Libro::kSocios)
-    csv << "NSocio"
-        << "Nombre"
-        << "Apellido"
-        << "Direccion"
-        << "Num"
-        << "Piso"
-        << "NCompras"
-        << "Total";
+    escribe(kColumnasSocios);
   else if (libro == Libro::kPrecios)
-    csv << "Articulo"
-        << "Precio"
-        << "Ubicacion"
-        << "PrecioArt";
+    escribe(kColumnasPrecios);
   else
-    csv << "Fecha"
-        << "Articulo"
-        << "Proveedor"
-        << "Precio"
-        << "Cantidades"
-        << "Total";
+    escribe(kColumnasGastos);
   return csv.Fin();
 }
 

@@ -307,20 +307,6 @@ bool Cifras(std::string_view s, int* v) {
 
 // ----------------------------------------------------------- the columns
 
-struct Columna {
-  const char* nombre;
-  bool calculada;  // computed by export: checked when present, not stored
-};
-
-const Columna kColumnasSocios[] = {{"NSocio", false},    {"Nombre", false}, {"Apellido", false},
-                                   {"Direccion", false}, {"Num", false},    {"Piso", false},
-                                   {"NCompras", true},   {"Total", true}};
-const Columna kColumnasCompras[] = {{"NSocio", false}, {"Fecha", false}, {"Cantidad", false}};
-const Columna kColumnasPrecios[] = {
-    {"Articulo", false}, {"Precio", false}, {"Ubicacion", false}, {"PrecioArt", false}};
-const Columna kColumnasGastos[] = {{"Fecha", false},  {"Articulo", false},   {"Proveedor", false},
-                                   {"Precio", false}, {"Cantidades", false}, {"Total", true}};
-
 // Where each of a book's columns stands in a CSV file, from its header row.
 class Columnas {
  public:
@@ -603,8 +589,9 @@ class LeeSocios {
     enum { kNSocio, kNombre, kApellido, kDireccion, kNum, kPiso, kNCompras, kTotal };
     fichero_ = fichero;
     Columnas cols(kColumnasSocios, NombreLibro(Libro::kSocios));
-    socios_.reserve(Lineas(texto));
-    leidos_.reserve(Lineas(texto));
+    const size_t lineas = Lineas(texto);
+    socios_.reserve(lineas);
+    leidos_.reserve(lineas);
     Filas(fichero, texto, cols, faltas_, [&](Fila& f) {
       INFO_SOCIOS& s = socios_.emplace_back();
       s.NSocio = f.Numero<int32_t>(kNSocio);
@@ -754,6 +741,16 @@ class Temporal {
       estado_ = kDanado;
       return false;
     }
+    // Locked, but perhaps after another creator gave the file the book's
+    // name: then the name no longer leads to it.
+    struct stat tomado, ahora;
+    if (::fstat(fd.get(), &tomado) != 0) return Mal("cannot stat");
+    if (::stat(ruta_.c_str(), &ahora) != 0 || ahora.st_dev != tomado.st_dev ||
+        ahora.st_ino != tomado.st_ino) {
+      Queja(ruta_ + ": another program is writing it; nothing imported");
+      estado_ = kDanado;
+      return false;
+    }
     fd_ = std::move(fd);
     if (::ftruncate(fd_.get(), 0) != 0) return Mal("cannot empty");
     return true;
@@ -806,11 +803,15 @@ class Temporal {
     return true;
   }
 
-  // Gives it the name `libro`: over the book there (`encima`), or as a
-  // name no file has, which one that appeared meanwhile keeps. Then the
-  // folder is synced.
+  // Gives it the name `libro`: over the book there (`encima`), with that
+  // book's permissions, or as a name no file has, which one that appeared
+  // meanwhile keeps. Then the folder is synced.
   bool Coloca(const std::string& libro, bool encima) {
     if (encima) {
+      // The book keeps who may read it (a members' register may be private).
+      struct stat viejo;
+      if (::stat(libro.c_str(), &viejo) == 0 && ::fchmod(fd_.get(), viejo.st_mode & 07777) != 0)
+        return Mal("cannot give it the book's permissions");
       if (::rename(ruta_.c_str(), libro.c_str()) != 0) return Mal("cannot take the book's name");
     } else {
       // A journal left by a book of this name that is gone belongs to no book.

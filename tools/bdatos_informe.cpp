@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bdatos_comandos.h"
+#include "bdatos_io.h"
 #include "informe_html.h"
 #include "informe_sumas.h"
 #include "lector.h"
@@ -82,56 +83,48 @@ std::function<void(const char*)> Sumando(Suma* s) {
   };
 }
 
-// A temporary file beside `destino` that is removed unless Acaba gave it
-// that name.
-struct Temporal {
-  std::string nombre;
-  int fd = -1;
-  bool hecho = false;
-  ~Temporal() {
-    if (fd >= 0) ::close(fd);
-    if (!nombre.empty() && !hecho) ::unlink(nombre.c_str());
-  }
-};
-
-// The page whole into `destino`; false, told, when it cannot be written.
+// The page whole into `destino`, written beside it under a temporary name,
+// synced, renamed into place and the folder synced; false, told, when it
+// cannot be, and then `destino` is as it was.
 bool EscribeFichero(const std::string& destino, const std::string& pagina) {
-  Temporal t;
-  std::string plantilla = destino + ".XXXXXX";
-  t.fd = ::mkstemp(plantilla.data());
-  if (t.fd < 0) {
+  std::string temporal = destino + ".XXXXXX";
+  bdatos_io::Descriptor fd(::mkstemp(temporal.data()));
+  if (!fd.valid()) {
     Queja(destino + ": cannot create a temporary file beside it: " + std::strerror(errno));
     return false;
   }
-  t.nombre = plantilla;
+  struct Quita {  // the temporary, unless it took the name
+    const std::string& nombre;
+    bool hecho = false;
+    ~Quita() {
+      if (!hecho) ::unlink(nombre.c_str());
+    }
+  } quita{temporal};
   // The mode a new file gets, as mkstemp's is 0600.
   const mode_t mascara = ::umask(0);
   ::umask(mascara);
-  size_t hecho = 0;
-  while (hecho < pagina.size()) {
-    const ssize_t n = ::write(t.fd, pagina.data() + hecho, pagina.size() - hecho);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Queja(t.nombre + ": cannot write: " + std::strerror(n < 0 ? errno : EIO));
-      return false;
-    }
-    hecho += static_cast<size_t>(n);
-  }
-  if (::fchmod(t.fd, 0666 & ~mascara) != 0 || ::fsync(t.fd) != 0) {
-    Queja(t.nombre + ": " + std::strerror(errno));
+  errno = 0;
+  if (!bdatos_io::write_at(fd.get(), pagina.data(), pagina.size(), 0)) {
+    Queja(temporal + ": cannot write: " + std::strerror(errno ? errno : ENOSPC));
     return false;
   }
-  const int fd = t.fd;
-  t.fd = -1;
-  if (::close(fd) != 0) {
-    Queja(t.nombre + ": cannot close: " + std::strerror(errno));
+  if (::fchmod(fd.get(), 0666 & ~mascara) != 0 || !bdatos_io::sync(fd.get())) {
+    Queja(temporal + ": " + std::strerror(errno));
     return false;
   }
-  if (::rename(t.nombre.c_str(), destino.c_str()) != 0) {
-    Queja(destino + ": cannot rename " + t.nombre + " to it: " + std::strerror(errno));
+  if (::close(fd.release()) != 0) {
+    Queja(temporal + ": cannot close: " + std::strerror(errno));
     return false;
   }
-  t.hecho = true;
+  if (::rename(temporal.c_str(), destino.c_str()) != 0) {
+    Queja(destino + ": cannot rename " + temporal + " to it: " + std::strerror(errno));
+    return false;
+  }
+  quita.hecho = true;
+  if (!bdatos_io::sync_dir(destino)) {
+    Queja(destino + ": written, but its folder could not be synced: " + std::strerror(errno));
+    return false;
+  }
   return true;
 }
 
