@@ -47,11 +47,7 @@ void AdelantaPanel(const Socios& s) {
 
 namespace socios_interno {
 
-int NumCompras(const INFO_SOCIOS& s) {
-  if (s.NCompras < 1) return 1;
-  if (s.NCompras > kMaxCompras) return kMaxCompras;
-  return s.NCompras;
-}
+int NumCompras(const INFO_SOCIOS& s) { return ComprasEnUso(s); }
 
 void ReiniciaPanel(Socios& s) {
   s.CurrTopSocios = 0;

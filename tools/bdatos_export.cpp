@@ -93,10 +93,6 @@ std::string FechaCompra(const ComprasSocios& c) {
   return b;
 }
 
-int ComprasEnUso(const INFO_SOCIOS& s) {
-  return s.NCompras < 1 ? 1 : s.NCompras > 240 ? 240 : s.NCompras;
-}
-
 // The header row: the columns of the book's records, or with `compras` of
 // the members' purchases. False when it cannot be written.
 bool Columnas(Csv& csv, Libro libro, bool compras) {

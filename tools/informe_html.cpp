@@ -84,12 +84,17 @@ struct Escala {
   double En(int64_t v) const { return desde + (static_cast<double>(v) - lo) / (hi - lo) * largo; }
 };
 
+// The least of the values, or 0 when none is below it.
+double Bajo(const std::vector<int64_t>& v) {
+  double lo = 0;
+  for (int64_t x : v) lo = std::min(lo, static_cast<double>(x));
+  return lo;
+}
+
 Escala EscalaDe(const std::vector<int64_t>& v, double desde, double largo) {
-  double lo = 0, hi = 0;
-  for (int64_t x : v) {
-    lo = std::min(lo, static_cast<double>(x));
-    hi = std::max(hi, static_cast<double>(x));
-  }
+  const double lo = Bajo(v);
+  double hi = 0;
+  for (int64_t x : v) hi = std::max(hi, static_cast<double>(x));
   if (hi == lo) hi = 1;
   return {lo, hi, desde, largo};
 }
@@ -113,6 +118,13 @@ std::string Rect(const char* clase, double x, double y, double w, double h, int6
          "\" height=\"" + Num(h) + "\"><title>" + titulo + "</title></rect>\n";
 }
 
+// An SVG chart's opening, with its title for screen readers.
+std::string AbreSvg(const std::string& titulo, double ancho, double alto) {
+  return "<svg role=\"img\" viewBox=\"0 0 " + Num(ancho) + " " + Num(alto) + "\" width=\"" +
+         Num(ancho) + "\" height=\"" + Num(alto) +
+         "\" xmlns=\"http://www.w3.org/2000/svg\"><title>" + titulo + "</title>\n";
+}
+
 // One series (or two side by side) of twelve monthly bars over a zero line,
 // the months under them; with `escritos`, each bar's value written at its
 // end (upright when it fits the bar's width, turned otherwise).
@@ -131,18 +143,14 @@ std::string GraficoMeses(const std::string& titulo, const std::vector<Serie>& se
   const bool girados = escritos && largo > grupo - 3;
   const double rotulo = !escritos ? 4 : girados ? largo + 8 : 16;
   const double alto_barras = 200;
-  double lo = 0;
-  for (int64_t x : todos) lo = std::min(lo, static_cast<double>(x));
-  const double arriba = rotulo, abajo = lo < 0 ? rotulo : 0;
   // The scale runs downwards: hi at the top.
-  Escala e = EscalaDe(todos, 0, alto_barras);
+  const Escala e = EscalaDe(todos, 0, alto_barras);
+  const double arriba = rotulo, abajo = e.lo < 0 ? rotulo : 0;
   const auto y = [&](int64_t v) { return arriba + alto_barras - (e.En(v) - e.desde); };
   const double alto = arriba + alto_barras + abajo + 22;
   const double cero = y(0);
 
-  std::string s = "<svg role=\"img\" viewBox=\"0 0 " + Num(ancho) + " " + Num(alto) +
-                  "\" width=\"" + Num(ancho) + "\" height=\"" + Num(alto) +
-                  "\" xmlns=\"http://www.w3.org/2000/svg\"><title>" + titulo + "</title>\n";
+  std::string s = AbreSvg(titulo, ancho, alto);
   const double ocupa = grupo * (series.size() == 1 ? 0.7 : 0.84);
   const double barra = ocupa / static_cast<double>(series.size());
   for (int m = 0; m < kMeses; ++m) {
@@ -181,15 +189,11 @@ std::string GraficoProveedores(const std::string& titulo, const std::vector<Prov
   std::vector<int64_t> totales;
   for (const Proveedor& p : v) totales.push_back(p.total);
   const double valor = Ancho(totales) + 8;
-  double lo = 0;
-  for (int64_t x : totales) lo = std::min(lo, static_cast<double>(x));
-  const double izq = rotulos + (lo < 0 ? valor : 0);
+  const double izq = rotulos + (Bajo(totales) < 0 ? valor : 0);
   const Escala e = EscalaDe(totales, izq, ancho - izq - valor);
   const double alto = arriba + fila * static_cast<double>(v.size()) + 4;
   const double cero = e.En(0);
-  std::string s = "<svg role=\"img\" viewBox=\"0 0 " + Num(ancho) + " " + Num(alto) +
-                  "\" width=\"" + Num(ancho) + "\" height=\"" + Num(alto) +
-                  "\" xmlns=\"http://www.w3.org/2000/svg\"><title>" + titulo + "</title>\n";
+  std::string s = AbreSvg(titulo, ancho, alto);
   for (size_t i = 0; i < v.size(); ++i) {
     const Proveedor& p = v[i];
     const double y = arriba + fila * static_cast<double>(i), xv = e.En(p.total);
@@ -214,6 +218,21 @@ std::string CabezaN(const char* s) {
   return std::string("<th class=\"n\" scope=\"col\">") + s + "</th>";
 }
 std::string Cabeza(const char* s) { return std::string("<th scope=\"col\">") + s + "</th>"; }
+
+// The table beside a month chart: each month's count and amount, and the
+// year's.
+std::string TablaMeses(const char* id, const char* titulo, const char* cuenta,
+                       const Cuentas& cuentas, const Meses& importes, int64_t total_cuentas,
+                       int64_t total) {
+  std::string s = std::string("<table class=\"cifras\" id=\"") + id + "\">\n<caption>" + titulo +
+                  "</caption>\n<thead><tr>" + Cabeza("Mes") + CabezaN(cuenta) + CabezaN("Importe") +
+                  "</tr></thead>\n<tbody>\n";
+  for (int m = 0; m < kMeses; ++m)
+    s += "<tr>" + Celda(kMes[m]) + CeldaN(cuentas[static_cast<size_t>(m)]) +
+         CeldaN(importes[static_cast<size_t>(m)]) + "</tr>\n";
+  return s + "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th>" + CeldaN(total_cuentas) +
+         CeldaN(total) + "</tr></tfoot>\n</table>\n";
+}
 
 std::string Plural(int64_t n, const char* uno, const char* varios) {
   return Puntos(n) + " " + (n == 1 ? uno : varios);
@@ -248,15 +267,8 @@ std::string SeccionSocios(const Informe& i) {
   s += "<figure>\n<figcaption>Compras de los socios, mes a mes</figcaption>\n" +
        GraficoMeses("Compras de los socios, mes a mes", {{"compras", "compras", &c.meses}}, true) +
        "</figure>\n";
-  s += "<div class=\"lado\">\n<table class=\"cifras\" id=\"tabla-compras\">\n<caption>Compras de "
-       "los socios por "
-       "mes</caption>\n<thead><tr>" +
-       Cabeza("Mes") + CabezaN("Compras") + CabezaN("Importe") + "</tr></thead>\n<tbody>\n";
-  for (int m = 0; m < kMeses; ++m)
-    s += "<tr>" + Celda(kMes[m]) + CeldaN(c.compras_mes[static_cast<size_t>(m)]) +
-         CeldaN(c.meses[static_cast<size_t>(m)]) + "</tr>\n";
-  s += "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th>" + CeldaN(c.compras) + CeldaN(c.total) +
-       "</tr></tfoot>\n</table>\n";
+  s += "<div class=\"lado\">\n" + TablaMeses("tabla-compras", "Compras de los socios por mes",
+                                             "Compras", c.compras_mes, c.meses, c.compras, c.total);
   s += "<div>\n<h3>Los socios que más compraron</h3>\n";
   if (c.mejores.empty())
     return s + "<p>Ningún socio compró en el año.</p>\n</div>\n</div>\n</section>\n";
@@ -289,14 +301,8 @@ std::string SeccionGastos(const Informe& i) {
   s += "<figure>\n<figcaption>Gastos internos, mes a mes</figcaption>\n" +
        GraficoMeses("Gastos internos, mes a mes", {{"gastos", "gastos", &g.meses}}, true) +
        "</figure>\n";
-  s += "<table class=\"cifras\" id=\"tabla-gastos\">\n<caption>Gastos internos por "
-       "mes</caption>\n<thead><tr>" +
-       Cabeza("Mes") + CabezaN("Líneas") + CabezaN("Importe") + "</tr></thead>\n<tbody>\n";
-  for (int m = 0; m < kMeses; ++m)
-    s += "<tr>" + Celda(kMes[m]) + CeldaN(g.lineas_mes[static_cast<size_t>(m)]) +
-         CeldaN(g.meses[static_cast<size_t>(m)]) + "</tr>\n";
-  s += "</tbody>\n<tfoot><tr><th scope=\"row\">Total</th>" + CeldaN(g.lineas) + CeldaN(g.total) +
-       "</tr></tfoot>\n</table>\n";
+  s += TablaMeses("tabla-gastos", "Gastos internos por mes", "Líneas", g.lineas_mes, g.meses,
+                  g.lineas, g.total);
   s += "<h3>Por proveedor</h3>\n";
   if (g.proveedores.empty()) return s + "<p>Ningún gasto en el año.</p>\n</section>\n";
   s += "<figure>\n<figcaption>Gastos por proveedor, de mayor a menor</figcaption>\n" +

@@ -28,10 +28,6 @@ bool Vacio(const char (&campo)[N]) {
 
 bool MesValido(int mes) { return mes >= 1 && mes <= kMeses; }
 
-int ComprasEnUso(const INFO_SOCIOS& s) {
-  return s.NCompras < 1 ? 1 : s.NCompras > 240 ? 240 : s.NCompras;
-}
-
 bool CompraEnBlanco(const ComprasSocios& c) { return c.dia == 0 && c.mes == 0 && c.Cantidad == 0; }
 
 bool SocioEnBlanco(const INFO_SOCIOS& s) {

@@ -62,3 +62,10 @@ static_assert(offsetof(INFO_ARTICULOS, Precio) == 46 && offsetof(INFO_ARTICULOS,
 static_assert(sizeof(INFO_PRECIOS) == 38);
 static_assert(offsetof(INFO_PRECIOS, Articulo) == 4 && offsetof(INFO_PRECIOS, Proveedor) == 30 &&
               offsetof(INFO_PRECIOS, Precio) == 32 && offsetof(INFO_PRECIOS, Cantidades) == 36);
+
+// The purchase entries of a member in use: NCompras, at least the one blank
+// entry a member always has and at most the 240 the record holds.
+inline int ComprasEnUso(const INFO_SOCIOS& s) {
+  const int16_t n = s.NCompras;  // packed: copied, never bound
+  return n < 1 ? 1 : n > 240 ? 240 : n;
+}
