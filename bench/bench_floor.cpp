@@ -21,7 +21,7 @@
 #include <random>
 
 #include "common.h"
-#include "formato_fichero.h"
+#include "libros/formato_fichero.h"
 
 namespace bench {
 namespace {

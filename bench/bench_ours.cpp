@@ -1,7 +1,7 @@
 // The record file library itself, through its public operations.
 #include <random>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "common.h"
 
 namespace bench {

@@ -10,7 +10,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "construye.h"
+#include "libros/construye.h"
 
 namespace bench {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "bdatos.h"
-#include "bdatos_io.h"
-#include "construye.h"
+#include "bdatos/bdatos.h"
+#include "dos/archivo.h"
 #include "hallazgo.h"
-#include "lector.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
 
 namespace {
 
@@ -78,9 +78,9 @@ void Prepara() {
   buf.push_back(0);
   if (!mkdtemp(buf.data())) Hallazgo("no temporary folder");
   g_fichero = std::string(buf.data()) + "/libro.dat";
-  bdatos_io::calls.pwrite = PwriteConFallo;
-  bdatos_io::calls.fsync = SinSync;
-  bdatos_io::calls.fdatasync = SinSync;
+  dos::calls.pwrite = PwriteConFallo;
+  dos::calls.fsync = SinSync;
+  dos::calls.fdatasync = SinSync;
 }
 
 // A record's bytes from one input byte: the byte, then its complement,

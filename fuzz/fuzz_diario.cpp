@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "bdatos.h"
-#include "bdatos_io.h"
-#include "bdatos_journal.h"
-#include "construye.h"
+#include "bdatos/bdatos.h"
+#include "bdatos/bdatos_journal.h"
+#include "dos/archivo.h"
 #include "hallazgo.h"
-#include "lector.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
 
 namespace {
 
@@ -49,8 +49,8 @@ void Prepara() {
   g_carpeta = buf.data();
   g_libro = g_carpeta + "/libro.dat";
   g_diario = g_libro + ".jrn";
-  bdatos_io::calls.fsync = SinSync;
-  bdatos_io::calls.fdatasync = SinSync;
+  dos::calls.fsync = SinSync;
+  dos::calls.fdatasync = SinSync;
 }
 
 Bytes Lee(const std::string& path) { return libro::LeeFichero(path); }
@@ -73,10 +73,10 @@ constexpr int64_t kEntrada = 5;
 constexpr int64_t kMax = INT32_MAX;
 
 uint64_t Hash(const uint8_t* p, size_t n) {
-  bdatos_io::Hasher h;
-  bdatos_io::hash_start(h);
-  bdatos_io::hash_add(h, p, n);
-  return bdatos_io::hash_end(h);
+  diario::Hasher h;
+  diario::hash_start(h);
+  diario::hash_add(h, p, n);
+  return diario::hash_end(h);
 }
 
 template <typename T>
@@ -187,16 +187,16 @@ bool Solapan(const Diario& d) {
 Bytes Repite(const Bytes& f, const Bytes& j, const Diario& d) {
   const auto largo = static_cast<int64_t>(f.size());
   if (d.completo && largo >= d.despues) {
-    bdatos_io::Hasher h;
-    bdatos_io::hash_start(h);
+    diario::Hasher h;
+    diario::hash_start(h);
     for (const Zona& z : d.zonas) {
       const int64_t u = Debajo(z, d.despues);
       for (int64_t k = 0; k < u; ++k) {
         const int64_t at = z.stride == 0 ? z.off + k : z.off + k * z.stride;
-        bdatos_io::hash_add(h, f.data() + at, static_cast<size_t>(z.stride == 0 ? 1 : 5));
+        diario::hash_add(h, f.data() + at, static_cast<size_t>(z.stride == 0 ? 1 : 5));
       }
     }
-    if (bdatos_io::hash_end(h) == d.hash_despues) return Bytes(f.begin(), f.begin() + d.despues);
+    if (diario::hash_end(h) == d.hash_despues) return Bytes(f.begin(), f.begin() + d.despues);
   }
   Bytes b = f;
   for (const Zona& z : d.zonas) {

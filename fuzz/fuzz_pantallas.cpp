@@ -14,18 +14,18 @@
 #include <vector>
 
 #include "ano.h"
-#include "backend.h"
-#include "bdatos.h"
-#include "caja.h"
-#include "construye.h"
-#include "debug.h"
+#include "bdatos/bdatos.h"
 #include "gastos.h"
 #include "hallazgo.h"
-#include "lector.h"
-#include "libros.h"
+#include "kit/caja.h"
+#include "kit/raton.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
+#include "pc/backend.h"
+#include "pc/debug.h"
+#include "pc/script.h"
 #include "precios.h"
-#include "raton.h"
-#include "script.h"
 #include "socios.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "hallazgo.h"
-#include "terminal_keys.h"
+#include "pc/terminal_keys.h"
 
 namespace {
 

@@ -6,13 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "bdatos.h"
-#include "caja.h"
-#include "campo.h"
-#include "config.h"
-#include "error.h"
-#include "libros.h"
-#include "pc.h"
+#include "bdatos/bdatos.h"
+#include "dos/archivo.h"
+#include "kit/caja.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/error.h"
+#include "libros/libros.h"
+#include "pc/pc.h"
 
 int16_t AnoActual = 0;
 
@@ -74,7 +75,7 @@ void PasaAno(const char* origen, const char* destino) {
       Error(4);
     }
   }
-  if (bdatos_io::rename_synced(temporal.c_str(), destino) != 0) {
+  if (dos::rename_synced(temporal.c_str(), destino) != 0) {
     QuitaCopia(temporal);
     Error(2);
   }
@@ -93,9 +94,9 @@ void PideAnoActual() {
 
   char actual[32], anterior[32];
   std::snprintf(actual, sizeof actual, "socios.%03d", AnoActual);
-  if (pc::file_exists(actual)) return;
+  if (dos::file_exists(actual)) return;
   std::snprintf(anterior, sizeof anterior, "socios.%03d", AnoActual == 0 ? 99 : AnoActual - 1);
-  if (!pc::file_exists(anterior)) {
+  if (!dos::file_exists(anterior)) {
     Optar(0, "ATENCION", "No existen datos para ese", "año, se creará una nueva base"_cp,
           "de datos, (a partir de cero)", nullptr);
     return;
@@ -103,5 +104,5 @@ void PideAnoActual() {
   if (Optar(1, "Nuevo año en curso"_cp, "El año de la transaccion"_cp,
             "no existe, desea inicializarlo", "Esto puede llevar unos minutos", nullptr) != 1)
     return;
-  PasaAno(pc::resolve_filename(anterior).c_str(), actual);
+  PasaAno(dos::resolve_filename(anterior).c_str(), actual);
 }

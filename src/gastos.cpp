@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "ano.h"
-#include "botones.h"
-#include "campo.h"
-#include "config.h"
 #include "gastos_interno.h"
-#include "pc.h"
-#include "tabla.h"
+#include "kit/botones.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/tabla.h"
+#include "pc/pc.h"
 
 BDatos BCompras;
 INFO_PRECIOS SCompras;

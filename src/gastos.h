@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "bdatos.h"
-#include "libros.h"
+#include "bdatos/bdatos.h"
+#include "libros/libros.h"
 
 extern BDatos BCompras;          // the file GastosI.NNN of the working year
 extern INFO_PRECIOS SCompras;    // the working record: the cursor expense

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "libros.h"
+#include "libros/libros.h"
 
 namespace gastos_interno {
 

@@ -6,7 +6,7 @@
 #include "ano.h"
 #include "gastos.h"
 #include "gastos_interno.h"
-#include "listado.h"
+#include "kit/listado.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The orderings of the internal expenses: by date, article or supplier.
 #include <cstring>
 
-#include "botones.h"
-#include "caja.h"
-#include "dialogo_orden.h"
 #include "gastos.h"
-#include "texto.h"
+#include "kit/botones.h"
+#include "kit/caja.h"
+#include "kit/dialogo_orden.h"
+#include "kit/texto.h"
 
 int OrdenGestionInterna = 0;
 

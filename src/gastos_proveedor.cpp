@@ -1,13 +1,13 @@
 // The supplier tracking of the internal expenses: the monthly totals of one
 // supplier.
-#include "caja.h"
-#include "campo.h"
-#include "config.h"
-#include "cp437.h"
-#include "error.h"
+#include "dos/cp437.h"
 #include "gastos.h"
 #include "gastos_interno.h"
-#include "tabla.h"
+#include "kit/caja.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/error.h"
+#include "kit/tabla.h"
 
 using gastos_interno::TotalCompra;
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pc/terminal.h"
 #include "programa.h"
-#include "terminal.h"
 
 #ifndef TORVENIA_VERSION
 #define TORVENIA_VERSION "unknown"

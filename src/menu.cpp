@@ -1,8 +1,8 @@
 // The main menu: the banner and the four buttons of the books and the exit.
 #include "menu.h"
 
-#include "botones.h"
-#include "pc.h"
+#include "kit/botones.h"
+#include "pc/pc.h"
 
 namespace {
 

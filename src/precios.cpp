@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "botones.h"
-#include "campo.h"
-#include "config.h"
-#include "pc.h"
+#include "kit/botones.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/tabla.h"
+#include "pc/pc.h"
 #include "precios_interno.h"
-#include "tabla.h"
 
 BDatos BPrecios;
 INFO_ARTICULOS SPrecios;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "bdatos.h"
-#include "libros.h"
+#include "bdatos/bdatos.h"
+#include "libros/libros.h"
 
 extern BDatos BPrecios;          // the file Articulo.dbf
 extern INFO_ARTICULOS SPrecios;  // the working record: the cursor article

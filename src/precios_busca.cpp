@@ -4,16 +4,16 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "botones.h"
-#include "caja.h"
-#include "campo.h"
-#include "config.h"
-#include "error.h"
-#include "pc.h"
+#include "kit/botones.h"
+#include "kit/caja.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/error.h"
+#include "kit/tabla.h"
+#include "kit/texto.h"
+#include "pc/pc.h"
 #include "precios.h"
 #include "precios_interno.h"
-#include "tabla.h"
-#include "texto.h"
 
 using precios_interno::CopiaTexto;
 using precios_interno::GuardaTexto;

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "libros.h"
+#include "libros/libros.h"
 
 namespace precios_interno {
 

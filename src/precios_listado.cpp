@@ -2,7 +2,7 @@
 // the screen's headings.
 #include <cstring>
 
-#include "listado.h"
+#include "kit/listado.h"
 #include "precios.h"
 #include "precios_interno.h"
 

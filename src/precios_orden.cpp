@@ -1,9 +1,9 @@
 // The orderings of the price list: by place, name or price.
-#include "botones.h"
-#include "caja.h"
-#include "dialogo_orden.h"
+#include "kit/botones.h"
+#include "kit/caja.h"
+#include "kit/dialogo_orden.h"
+#include "kit/texto.h"
 #include "precios.h"
-#include "texto.h"
 
 int OrdenPrecios = 0;
 

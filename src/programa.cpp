@@ -3,10 +3,10 @@
 
 #include "ano.h"
 #include "gastos.h"
+#include "kit/raton.h"
 #include "menu.h"
-#include "pc.h"
+#include "pc/pc.h"
 #include "precios.h"
-#include "raton.h"
 #include "socios.h"
 
 int Programa() {

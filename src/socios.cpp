@@ -8,14 +8,14 @@
 #include <cstring>
 
 #include "ano.h"
-#include "botones.h"
-#include "caja.h"
-#include "campo.h"
-#include "config.h"
-#include "error.h"
-#include "pc.h"
+#include "kit/botones.h"
+#include "kit/caja.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/error.h"
+#include "kit/tabla.h"
+#include "pc/pc.h"
 #include "socios_interno.h"
-#include "tabla.h"
 
 BDatos BSocios;
 INFO_SOCIOS SSocios;

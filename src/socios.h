@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "bdatos.h"
-#include "libros.h"
+#include "bdatos/bdatos.h"
+#include "libros/libros.h"
 
 extern BDatos BSocios;       // the file Socios.NNN of the working year
 extern INFO_SOCIOS SSocios;  // the working record: the cursor member

@@ -4,15 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "botones.h"
-#include "caja.h"
-#include "campo.h"
-#include "config.h"
-#include "error.h"
-#include "pc.h"
+#include "kit/botones.h"
+#include "kit/caja.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/error.h"
+#include "kit/texto.h"
+#include "pc/pc.h"
 #include "socios.h"
 #include "socios_interno.h"
-#include "texto.h"
 
 using socios_interno::Copia;
 using socios_interno::EscribeCelda;

@@ -2,9 +2,9 @@
 // six to a page, their moves, their insertion and their deletion.
 #include <cstdint>
 
-#include "caja.h"
-#include "campo.h"
-#include "pc.h"
+#include "kit/caja.h"
+#include "kit/campo.h"
+#include "pc/pc.h"
 #include "socios.h"
 #include "socios_interno.h"
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "libros.h"
-#include "tabla.h"
+#include "kit/tabla.h"
+#include "libros/libros.h"
 
 namespace socios_interno {
 

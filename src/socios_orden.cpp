@@ -2,13 +2,13 @@
 // the monthly totals of a member's purchases.
 #include <cstdlib>
 
-#include "botones.h"
-#include "caja.h"
-#include "cp437.h"
-#include "dialogo_orden.h"
+#include "dos/cp437.h"
+#include "kit/botones.h"
+#include "kit/caja.h"
+#include "kit/dialogo_orden.h"
+#include "kit/texto.h"
 #include "socios.h"
 #include "socios_interno.h"
-#include "texto.h"
 
 int OrdenaSocios = 0;
 

@@ -23,7 +23,7 @@ void InTempDir::TearDown() {
   std::filesystem::remove_all(dir_);
 }
 
-std::string Utf8(const std::string& cp437) { return pc::Cp437ToUtf8(cp437.data(), cp437.size()); }
+std::string Utf8(const std::string& cp437) { return dos::Cp437ToUtf8(cp437.data(), cp437.size()); }
 
 std::string Row(int y, int x, int n) { return Utf8(pc::text_at(x, y, n)); }
 uint8_t Attr(int x, int y) { return pc::cell(x, y).attr; }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pc.h"
-#include "script.h"
+#include "pc/pc.h"
+#include "pc/script.h"
 
 namespace testing_support {
 

@@ -11,12 +11,12 @@
 #include <iterator>
 
 #include "ano.h"
-#include "bdatos.h"
-#include "bdatos_io.h"
-#include "caja.h"
-#include "lector.h"
-#include "libros.h"
-#include "raton.h"
+#include "bdatos/bdatos.h"
+#include "dos/archivo.h"
+#include "kit/caja.h"
+#include "kit/raton.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 #include "support.h"
 
 using namespace testing_support;
@@ -145,7 +145,7 @@ TEST_F(Ano, CancelledRollOverLeavesTheNewYearEmpty) {
   script::key(13);
   script::alt('C');
   PideAnoActual();
-  EXPECT_FALSE(pc::file_exists("socios.026"));
+  EXPECT_FALSE(dos::file_exists("socios.026"));
 }
 
 TEST_F(Ano, RollOverCopiesEveryMemberWithPurchasesCleared) {
@@ -185,7 +185,7 @@ TEST_F(Ano, FailedAppendEndsWithStatus2AndNoNewYear) {
   script::alt('A');
   EXPECT_EXIT(PideAnoConDiscoLleno(libro::PosSlot(sizeof(INFO_SOCIOS), 2) + 100),
               ::testing::ExitedWithCode(2), "");
-  EXPECT_FALSE(pc::file_exists("socios.026"));
+  EXPECT_FALSE(dos::file_exists("socios.026"));
   EXPECT_FALSE(std::filesystem::exists("socios.026.nuevo"));
 }
 
@@ -236,10 +236,10 @@ TEST_F(Ano, NewYearTakesItsNameAndThenTheFolderIsSynced) {
   script::key(13);
   script::alt('A');
   g_nombres.clear();
-  bdatos_io::calls.rename = RenombraAnotado;
-  bdatos_io::calls.fsync = SyncAnotado;
+  dos::calls.rename = RenombraAnotado;
+  dos::calls.fsync = SyncAnotado;
   PideAnoActual();
-  bdatos_io::calls = bdatos_io::kSystemCalls;
+  dos::calls = dos::kSystemCalls;
   EXPECT_EQ(Lee("socios.026").size(), 2u);
   const std::vector<std::string> esperado = {"rename socios.026.nuevo socios.026", "sync folder"};
   ASSERT_GE(g_nombres.size(), 2u);

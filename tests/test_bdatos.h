@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "bdatos.h"
-#include "bdatos_io.h"
+#include "bdatos/bdatos.h"
+#include "dos/archivo.h"
 #include "support.h"
 
 namespace bdatos_test {
@@ -141,7 +141,7 @@ inline int FaultyOpen(const char* path, int flags, mode_t mode) {
     errno = faults.open_errno;
     return -1;
   }
-  return bdatos_io::kSystemCalls.open(path, flags, mode);
+  return dos::kSystemCalls.open(path, flags, mode);
 }
 
 inline ssize_t FaultyPwrite(int fd, const void* b, size_t n, off_t off) {
@@ -231,11 +231,11 @@ class BDatosTest : public testing_support::InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     faults = Faults{};
-    bdatos_io::calls = {FaultyOpen,   FaultyPread, FaultyPwrite, FaultyTruncate, FaultySync,
-                        FaultyCalloc, FaultySync,  LoggedRename, LoggedLink,     LoggedUnlink};
+    dos::calls = {FaultyOpen,   FaultyPread, FaultyPwrite, FaultyTruncate, FaultySync,
+                  FaultyCalloc, FaultySync,  LoggedRename, LoggedLink,     LoggedUnlink};
   }
   void TearDown() override {
-    bdatos_io::calls = bdatos_io::kSystemCalls;
+    dos::calls = dos::kSystemCalls;
     InTempDir::TearDown();
   }
 };

@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "ano.h"
-#include "backend.h"
-#include "construye.h"
 #include "gastos.h"
-#include "lector.h"
-#include "libros.h"
+#include "kit/raton.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
+#include "pc/backend.h"
+#include "pc/script.h"
 #include "precios.h"
-#include "raton.h"
-#include "script.h"
 #include "socios.h"
 #include "support.h"
 

@@ -34,11 +34,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "bdatos.h"
-#include "bdatos_io.h"
-#include "bdatos_journal.h"
-#include "lector.h"
-#include "libros.h"
+#include "bdatos/bdatos.h"
+#include "bdatos/bdatos_journal.h"
+#include "dos/archivo.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 #include "support.h"
 
 using namespace testing_support;
@@ -189,15 +189,15 @@ int SinSync(int) { return 0; }
 
 // The calls a state is checked with: the system's, but no sync (a state's
 // folder is thrown away after its check).
-bdatos_io::Calls Comprobando() {
-  bdatos_io::Calls c = bdatos_io::kSystemCalls;
+dos::Calls Comprobando() {
+  dos::Calls c = dos::kSystemCalls;
   c.fsync = SinSync;
   c.fdatasync = SinSync;
   return c;
 }
 
-bdatos_io::Calls Grabando() {
-  bdatos_io::Calls c = bdatos_io::kSystemCalls;
+dos::Calls Grabando() {
+  dos::Calls c = dos::kSystemCalls;
   c.open = GrabaOpen;
   c.pwrite = GrabaPwrite;
   c.ftruncate = GrabaFtruncate;
@@ -336,7 +336,7 @@ struct Carga {
       g.iniciales.push_back(Lee(Ruta(n)));
     }
     modelos.push_back(actual);
-    bdatos_io::calls = Grabando();
+    dos::calls = Grabando();
   }
 
   // One step: `hacer` works on the books and brings `actual` up to date.
@@ -348,8 +348,8 @@ struct Carga {
     g.log.push_back(Evento{Tipo::kTermina, -1, 0, {}, {}, {}, i});
     modelos.push_back(actual);
     pasos.push_back(que);
-    const bdatos_io::Calls grabando = bdatos_io::calls;
-    bdatos_io::calls = bdatos_io::kSystemCalls;
+    const dos::Calls grabando = dos::calls;
+    dos::calls = dos::kSystemCalls;
     for (size_t v = 0; v < vigilados.size(); ++v) {
       struct stat st;
       const bool hay = ::stat(Ruta(vigilados[v].nombre).c_str(), &st) == 0;
@@ -359,10 +359,10 @@ struct Carga {
       EXPECT_TRUE(e.sana) << nombre << ", " << que << ": " << e.motivo;
       EXPECT_EQ(e.N, static_cast<int32_t>(actual[v].regs.size())) << nombre << ", " << que;
     }
-    bdatos_io::calls = grabando;
+    dos::calls = grabando;
   }
 
-  void Fin() { bdatos_io::calls = bdatos_io::kSystemCalls; }
+  void Fin() { dos::calls = dos::kSystemCalls; }
 };
 
 // Record k of `size` bytes: a two-byte key that sorts apart from the order
@@ -383,14 +383,14 @@ bool MenorClave(const Bytes& a, const Bytes& b) { return PorClave(a.data(), b.da
 // A book of `vivos` records (keys 0 .. vivos - 1) and then `libres` free
 // slots, made with the library and closed, outside any recording.
 void HazLibro(const std::string& path, int32_t size, int vivos, int libres) {
-  bdatos_io::calls = Comprobando();
+  dos::calls = Comprobando();
   BDatos db;
   ASSERT_EQ(db.AbrirReg(path.c_str(), size), 0);
   for (int k = 0; k < vivos + libres; ++k)
     ASSERT_EQ(db.InsReg(Registro(k, size).data(), db.Registros(), 1), 0);
   for (int k = 0; k < libres; ++k) ASSERT_EQ(db.DelReg(db.Registros() - 1), 0);
   db.CerrarReg();
-  bdatos_io::calls = bdatos_io::kSystemCalls;
+  dos::calls = dos::kSystemCalls;
 }
 
 // Insertions and deletions at the start, in the middle and at the end,
@@ -657,16 +657,16 @@ struct Simulador {
       if (!DeCarpeta(e.tipo))
         Aplica(contenido[static_cast<size_t>(e.inodo)], e, partes[k].off, partes[k].n);
     }
-    bdatos_io::Hasher h;
-    bdatos_io::hash_start(h);
+    diario::Hasher h;
+    diario::hash_start(h);
     for (const auto& [n, id] : ns) {
       const Bytes& b = contenido[static_cast<size_t>(id)];
-      bdatos_io::hash_add(h, n.data(), n.size() + 1);
+      diario::hash_add(h, n.data(), n.size() + 1);
       const uint64_t largo = b.size();
-      bdatos_io::hash_add(h, &largo, sizeof largo);
-      if (!b.empty()) bdatos_io::hash_add(h, b.data(), b.size());
+      diario::hash_add(h, &largo, sizeof largo);
+      if (!b.empty()) diario::hash_add(h, b.data(), b.size());
     }
-    return bdatos_io::hash_end(h);
+    return diario::hash_end(h);
   }
 
   // Puts the state built last in the folder.
@@ -748,11 +748,11 @@ struct Simulador {
       for (size_t ev = 0; ev < eventos; ++ev) evento_entero(ev, ev < p);
       prueba();
     }
-    bdatos_io::Hasher semilla;
-    bdatos_io::hash_start(semilla);
-    bdatos_io::hash_add(semilla, c.nombre.data(), c.nombre.size());
-    bdatos_io::hash_add(semilla, &punto, sizeof punto);
-    std::mt19937_64 azar(bdatos_io::hash_end(semilla));
+    diario::Hasher semilla;
+    diario::hash_start(semilla);
+    diario::hash_add(semilla, c.nombre.data(), c.nombre.size());
+    diario::hash_add(semilla, &punto, sizeof punto);
+    std::mt19937_64 azar(diario::hash_end(semilla));
     const int muestras = 160 * factor;
     for (int s = 0; s < muestras; ++s) {
       switch (s % 3) {
@@ -777,14 +777,14 @@ struct Simulador {
     duro.resize(static_cast<size_t>(g.inodos));
     contenido.resize(duro.size());
     nombres = g.nombres_inicio;
-    const bdatos_io::Calls antes = bdatos_io::calls;
-    bdatos_io::calls = Comprobando();
+    const dos::Calls antes = dos::calls;
+    dos::calls = Comprobando();
     for (size_t i = 0; i < g.log.size(); ++i) {
       Avanza(i);
       if (g.log[i].tipo != Tipo::kEmpieza) Estados(i);
     }
     EXPECT_TRUE(Vacia(carpeta));
-    bdatos_io::calls = antes;
+    dos::calls = antes;
   }
 };
 
@@ -809,7 +809,7 @@ class Cortes : public InTempDir {
     }
   }
   void TearDown() override {
-    bdatos_io::calls = bdatos_io::kSystemCalls;
+    dos::calls = dos::kSystemCalls;
     EXPECT_TRUE(Vacia(estados_));
     EXPECT_EQ(::rmdir(estados_.c_str()), 0);
     InTempDir::TearDown();
@@ -908,7 +908,7 @@ void CargaAno(Carga& c, int (*renombra)(const char*, const char*)) {
 }
 
 // The roll-over's rename without the folder's sync.
-int SoloRenombra(const char* from, const char* to) { return bdatos_io::calls.rename(from, to); }
+int SoloRenombra(const char* from, const char* to) { return dos::calls.rename(from, to); }
 
 TEST_F(Cortes, EveryStateAPowerCutLeavesOpensSoundWithEveryAcknowledgedChange) {
   const auto t0 = std::chrono::steady_clock::now();
@@ -948,7 +948,7 @@ TEST_F(Cortes, EveryStateAPowerCutLeavesOpensSoundWithEveryAcknowledgedChange) {
   }
   {
     Carga c("the roll-over", "obra_ano");
-    CargaAno(c, bdatos_io::rename_synced);
+    CargaAno(c, dos::rename_synced);
     Simula(c);
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

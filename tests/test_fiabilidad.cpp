@@ -23,15 +23,15 @@
 #include <vector>
 
 #include "ano.h"
-#include "bdatos_io.h"
-#include "construye.h"
+#include "dos/archivo.h"
 #include "gastos.h"
-#include "lector.h"
-#include "libros.h"
+#include "kit/raton.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
+#include "pc/script.h"
 #include "precios.h"
 #include "programa.h"
-#include "raton.h"
-#include "script.h"
 #include "socios.h"
 #include "support.h"
 
@@ -297,7 +297,7 @@ ssize_t EscrituraFallida(int, const void*, size_t, off_t) {
 // book open as its screen leaves it, with every write failing.
 void OrdenaSinEscribir(const Pantalla& p) {
   if (p.bd->AbrirReg(p.fichero, p.tamano)) std::exit(98);
-  bdatos_io::calls.pwrite = EscrituraFallida;
+  dos::calls.pwrite = EscrituraFallida;
   script::key('2');
   p.ordena();
 }
@@ -353,7 +353,7 @@ TEST_P(Fiabilidad, FailedSyncWhenLeavingEndsWithErrorEscribiendoAndKeepsTheBook)
   script::alt('M');
   const Fin fin = EnHijo(
       [&] {
-        bdatos_io::calls.fsync = SyncFallido;
+        dos::calls.fsync = SyncFallido;
         p.corre();
       },
       {});
@@ -512,8 +512,8 @@ TEST_F(PasoDeAno, FailedSyncOfTheCopyEndsWithErrorEscribiendoAndLeavesNoNewYear)
   const std::vector<uint8_t> antes = Libro("Socios.026", 20, Socio);
   const Fin fin = EnHijo(
       [] {
-        bdatos_io::calls.fsync = SyncFallido;
-        bdatos_io::calls.fdatasync = SyncFallido;
+        dos::calls.fsync = SyncFallido;
+        dos::calls.fdatasync = SyncFallido;
         Pasa();
       },
       {});

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "gastos.h"
-#include "lector.h"
-#include "libros.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 #include "programa.h"
 #include "support.h"
 #include "test_gastos_fichero.h"

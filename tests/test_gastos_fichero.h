@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "ano.h"
-#include "backend.h"
-#include "construye.h"
 #include "gastos.h"
-#include "lector.h"
-#include "libros.h"
-#include "raton.h"
+#include "kit/raton.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
+#include "pc/backend.h"
 #include "support.h"
 
 namespace gastos_test {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "gastos.h"
-#include "libros.h"
+#include "kit/texto.h"
+#include "libros/libros.h"
 #include "support.h"
 #include "test_gastos_fichero.h"
-#include "texto.h"
 
 using namespace testing_support;
 using namespace gastos_test;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "bdatos.h"
-#include "lector.h"
-#include "libros.h"
+#include "bdatos/bdatos.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 #include "support.h"
 
 using namespace testing_support;

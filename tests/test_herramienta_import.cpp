@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "herramienta.h"
-#include "lector.h"
-#include "libros.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 #include "support.h"
 
 using namespace testing_support;

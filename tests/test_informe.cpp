@@ -10,11 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "construye.h"
 #include "informe_html.h"
 #include "informe_sumas.h"
-#include "lector.h"
-#include "libros.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 
 namespace {
 

@@ -62,7 +62,7 @@ struct Plan {
 };
 
 [[noreturn]] void Child(const Plan& p, int out) {
-  bdatos_io::calls = bdatos_io::kSystemCalls;
+  dos::calls = dos::kSystemCalls;
   BDatosOpciones opciones = BDatosTest::Opciones();
   opciones.sync_changes = p.sync;
   opciones.chunk_bytes = p.chunk;

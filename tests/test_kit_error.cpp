@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "error.h"
+#include "kit/error.h"
 #include "support.h"
 
 using namespace testing_support;

@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "campo.h"
-#include "config.h"
-#include "formato.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/formato.h"
 #include "support.h"
 
 using namespace testing_support;

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "caja.h"
-#include "campo.h"
-#include "config.h"
-#include "raton.h"
+#include "kit/caja.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/raton.h"
 #include "support.h"
 
 using namespace testing_support;

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "construye.h"
-#include "lector.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
 
 namespace {
 

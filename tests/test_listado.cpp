@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
-#include "bdatos_io.h"
-#include "caja.h"
+#include "dos/archivo.h"
 #include "gastos.h"
-#include "libros.h"
+#include "kit/caja.h"
+#include "kit/raton.h"
+#include "libros/libros.h"
 #include "precios.h"
-#include "raton.h"
 #include "socios.h"
 #include "support.h"
 #include "test_gastos_fichero.h"
@@ -177,7 +177,7 @@ class Listado : public gastos_test::Pantalla {
     SPrecios = INFO_ARTICULOS{};
   }
   void TearDown() override {
-    bdatos_io::calls = bdatos_io::kSystemCalls;
+    dos::calls = dos::kSystemCalls;
     if (!Caja().empty()) Optar(3, nullptr);
     BPrecios.CerrarReg();
     ::chmod(".", 0700);
@@ -543,7 +543,7 @@ TEST_P(Fallo, SaysWhyLeavesNoHalfListingAndTheScreenGoesOn) {
   pasos_.Mira([&] { c.falla(); });
   pasos_.Alt('P');
   pasos_.Mira([&] {
-    bdatos_io::calls = bdatos_io::kSystemCalls;
+    dos::calls = dos::kSystemCalls;
     caja_ = Caja();
   });
   pasos_.Tecla('x');
@@ -572,20 +572,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FalloCase{"disk_full_on_the_second_page",
                                 [] {
                                   g_escrituras = 1;
-                                  bdatos_io::calls.pwrite = SinSitioTras;
+                                  dos::calls.pwrite = SinSitioTras;
                                 },
                                 "el disco está lleno", false, kLibroSolo},
                       FalloCase{"disk_full_with_an_earlier_listing",
                                 [] {
                                   g_escrituras = 2;
-                                  bdatos_io::calls.pwrite = SinSitioTras;
+                                  dos::calls.pwrite = SinSitioTras;
                                 },
                                 "el disco está lleno", true, kConListado},
-                      FalloCase{"nothing_taken", [] { bdatos_io::calls.pwrite = NadaEscrito; },
+                      FalloCase{"nothing_taken", [] { dos::calls.pwrite = NadaEscrito; },
                                 "el disco está lleno", false, kLibroSolo},
-                      FalloCase{"failed_sync", [] { bdatos_io::calls.fsync = SyncFallido; },
+                      FalloCase{"failed_sync", [] { dos::calls.fsync = SyncFallido; },
                                 "error de lectura o escritura del disco", true, kConListado},
-                      FalloCase{"read_only_disk", [] { bdatos_io::calls.open = SoloLectura; },
+                      FalloCase{"read_only_disk", [] { dos::calls.open = SoloLectura; },
                                 "el disco es de solo lectura", false, kLibroSolo},
                       FalloCase{"a_folder_under_the_name",
                                 [] { ASSERT_EQ(::mkdir(kPrn, 0700), 0); },

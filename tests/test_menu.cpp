@@ -2,11 +2,11 @@
 #include <cstring>
 
 #include "ano.h"
-#include "backend.h"
-#include "botones.h"
+#include "kit/botones.h"
+#include "kit/raton.h"
 #include "menu.h"
+#include "pc/backend.h"
 #include "programa.h"
-#include "raton.h"
 #include "support.h"
 
 using namespace testing_support;

@@ -52,20 +52,20 @@ TEST(Cp437, LiteralConvertsSpanishLettersAndFrames) {
 
 TEST(Cp437, BytesTurnIntoUtf8OfOneToThreeBytesAndNulIntoABlank) {
   const std::string bytes("A\xA4\xC4\x00\x9E\xFFz", 7);
-  EXPECT_EQ(pc::Cp437ToUtf8(bytes.data(), bytes.size()), "Añ─ ₧\u00A0z");
-  EXPECT_EQ(pc::Cp437ToUtf8("abc", 0), "");
+  EXPECT_EQ(dos::Cp437ToUtf8(bytes.data(), bytes.size()), "Añ─ ₧\u00A0z");
+  EXPECT_EQ(dos::Cp437ToUtf8("abc", 0), "");
   for (int b = 1; b < 256; ++b) {  // every byte decodes to its code point
     const char c = static_cast<char>(b);
-    const std::string u = pc::Cp437ToUtf8(&c, 1);
-    ASSERT_EQ(u.size(), pc::kCp437ToUnicode[b] < 0x80    ? 1u
-                        : pc::kCp437ToUnicode[b] < 0x800 ? 2u
-                                                         : 3u);
+    const std::string u = dos::Cp437ToUtf8(&c, 1);
+    ASSERT_EQ(u.size(), dos::kCp437ToUnicode[b] < 0x80    ? 1u
+                        : dos::kCp437ToUnicode[b] < 0x800 ? 2u
+                                                          : 3u);
     char32_t cp = static_cast<unsigned char>(u[0]);
     if (u.size() == 2) cp = (cp & 0x1F) << 6 | (static_cast<unsigned char>(u[1]) & 0x3F);
     if (u.size() == 3)
       cp = (cp & 0x0F) << 12 | (static_cast<unsigned char>(u[1]) & 0x3F) << 6 |
            (static_cast<unsigned char>(u[2]) & 0x3F);
-    EXPECT_EQ(cp, pc::kCp437ToUnicode[b]) << "byte " << b;
+    EXPECT_EQ(cp, dos::kCp437ToUnicode[b]) << "byte " << b;
   }
 }
 
@@ -95,8 +95,8 @@ TEST_F(Console, WaitingOnAnEmptyScriptThrows) {
 
 TEST_F(Console, FileNamesMatchWithoutRegardToCase) {
   WriteFile("SOCIOS.097", {1});
-  EXPECT_EQ(pc::resolve_filename("socios.097"), "SOCIOS.097");
-  EXPECT_TRUE(pc::file_exists("Socios.097"));
-  EXPECT_EQ(pc::resolve_filename("nuevo.txt"), "nuevo.txt");
-  EXPECT_FALSE(pc::file_exists("nuevo.txt"));
+  EXPECT_EQ(dos::resolve_filename("socios.097"), "SOCIOS.097");
+  EXPECT_TRUE(dos::file_exists("Socios.097"));
+  EXPECT_EQ(dos::resolve_filename("nuevo.txt"), "nuevo.txt");
+  EXPECT_FALSE(dos::file_exists("nuevo.txt"));
 }

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "ano.h"
-#include "bdatos.h"
-#include "caja.h"
-#include "construye.h"
-#include "lector.h"
-#include "libros.h"
+#include "bdatos/bdatos.h"
+#include "kit/caja.h"
+#include "kit/raton.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 #include "precios.h"
-#include "raton.h"
 #include "support.h"
 
 using namespace testing_support;

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "bdatos.h"
-#include "libros.h"
+#include "bdatos/bdatos.h"
+#include "libros/libros.h"
 #include "support.h"
 
 namespace precios_test {

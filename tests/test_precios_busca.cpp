@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "caja.h"
-#include "libros.h"
+#include "kit/caja.h"
+#include "kit/raton.h"
+#include "libros/libros.h"
 #include "precios.h"
-#include "raton.h"
 #include "support.h"
 #include "test_precios.h"
 

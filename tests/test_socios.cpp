@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "ano.h"
-#include "caja.h"
-#include "lector.h"
-#include "libros.h"
+#include "kit/caja.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 #include "menu.h"
 #include "socios.h"
 #include "support.h"
@@ -89,7 +89,7 @@ TEST_F(Socios, FileNameOfTheWorkingYearIsFoundWhateverItsCase) {
   script::alt('M');
   GestionSocios();
   EXPECT_EQ(NumeroEnFila(13), "0007");
-  EXPECT_FALSE(pc::file_exists("Socios.096"));
+  EXPECT_FALSE(dos::file_exists("Socios.096"));
   EXPECT_TRUE(FicheroEs({Socio(7, "Ana")}, "socios.095"));
 }
 

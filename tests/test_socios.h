@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "ano.h"
-#include "config.h"
-#include "construye.h"
-#include "lector.h"
-#include "libros.h"
-#include "raton.h"
+#include "kit/config.h"
+#include "kit/raton.h"
+#include "libros/construye.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 #include "socios.h"
 #include "support.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "caja.h"
-#include "config.h"
-#include "construye.h"
-#include "libros.h"
+#include "kit/caja.h"
+#include "kit/config.h"
+#include "libros/construye.h"
+#include "libros/libros.h"
 #include "socios.h"
 #include "support.h"
 #include "test_socios.h"

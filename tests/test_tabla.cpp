@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "bdatos_io.h"
+#include "dos/archivo.h"
 #include "gastos.h"
-#include "lector.h"
-#include "libros.h"
+#include "kit/tabla.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 #include "support.h"
-#include "tabla.h"
 #include "test_gastos_fichero.h"
 
 using namespace testing_support;
@@ -120,7 +120,7 @@ TEST_P(Fatales, ExitStatusNamesTheOperation) {
   for (auto [ext, code] : c.teclas) ext ? script::ext(code) : script::key(code);
   EXPECT_EXIT(
       {
-        if (c.escrituraFalla) bdatos_io::calls.pwrite = EscrituraFallida;
+        if (c.escrituraFalla) dos::calls.pwrite = EscrituraFallida;
         GastosInternos();
       },
       ::testing::ExitedWithCode(c.codigo), "");

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cp437.h"
-#include "terminal_keys.h"
+#include "dos/cp437.h"
+#include "pc/terminal_keys.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST(KeyDecoder, EveryCodePage437CharacterTypedComesBackAsItsByte) {
   for (int b = 0x80; b < 0x100; ++b) {
     pc::terminal::KeyDecoder d;
     Bytes out;
-    d.feed(false, static_cast<int>(pc::kCp437ToUnicode[b]), out);
+    d.feed(false, static_cast<int>(dos::kCp437ToUnicode[b]), out);
     EXPECT_EQ(out, Bytes{static_cast<uint8_t>(b)}) << "byte " << b;
   }
 }

@@ -22,10 +22,10 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
-#include "pc.h"
-#include "terminal.h"
-#include "terminal_screen.h"
+#include "kit/error.h"
+#include "pc/pc.h"
+#include "pc/terminal.h"
+#include "pc/terminal_screen.h"
 
 namespace {
 

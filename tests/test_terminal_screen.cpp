@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "backend.h"
-#include "cp437.h"
+#include "dos/cp437.h"
+#include "pc/backend.h"
+#include "pc/terminal_screen.h"
 #include "support.h"
-#include "terminal_screen.h"
 
 using namespace pc::terminal;
 using namespace testing_support;
@@ -132,7 +132,7 @@ TEST(Glyphs, AsciiLookAlikesKeepLettersAndFrames) {
 }
 
 uint8_t Cp(char32_t c) {
-  int b = pc::UnicodeToCp437(c);
+  int b = dos::UnicodeToCp437(c);
   EXPECT_GE(b, 0) << static_cast<uint32_t>(c);
   return static_cast<uint8_t>(b);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bdatos_comandos.h"
-#include "lector.h"
+#include "libros/lector.h"
 
 namespace bdatos_cmd {
 

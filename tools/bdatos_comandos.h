@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "lector.h"
+#include "libros/lector.h"
 
 class BDatos;
 

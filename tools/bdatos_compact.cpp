@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_comandos.h"
-#include "lector.h"
+#include "libros/lector.h"
 
 namespace bdatos_cmd {
 

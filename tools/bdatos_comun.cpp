@@ -14,10 +14,10 @@
 #include <ctime>
 #include <string>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_comandos.h"
-#include "cp437.h"
-#include "lector.h"
+#include "dos/cp437.h"
+#include "libros/lector.h"
 
 namespace bdatos_cmd {
 
@@ -143,6 +143,6 @@ bool AnoActual(int* ahora) {
 
 int AnoCompleto(int aa, int ahora) { return aa <= ahora + 10 ? 2000 + aa : 1900 + aa; }
 
-std::string Utf8(const char* campo, size_t n) { return pc::Cp437ToUtf8(campo, strnlen(campo, n)); }
+std::string Utf8(const char* campo, size_t n) { return dos::Cp437ToUtf8(campo, strnlen(campo, n)); }
 
 }  // namespace bdatos_cmd

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bdatos_comandos.h"
-#include "lector.h"
-#include "libros.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 
 namespace bdatos_cmd {
 

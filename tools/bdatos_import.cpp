@@ -21,13 +21,13 @@
 #include <utility>
 #include <vector>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_comandos.h"
-#include "bdatos_io.h"
-#include "cp437.h"
-#include "lector.h"
-#include "libros.h"
-#include "nombres.h"
+#include "dos/archivo.h"
+#include "dos/cp437.h"
+#include "dos/nombres.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 
 namespace bdatos_cmd {
 
@@ -177,7 +177,7 @@ class LectorCsv {
 
 // The whole of a file; false, told, when it cannot be read.
 bool LeeTexto(const std::string& fichero, std::string* t) {
-  const bdatos_io::Descriptor fd(::open(fichero.c_str(), O_RDONLY | O_CLOEXEC));
+  const dos::Descriptor fd(::open(fichero.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
     Queja(fichero + ": " + std::strerror(errno));
@@ -210,7 +210,7 @@ int ByteCp437(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
   static const std::unordered_map<char32_t, int> inversa = [] {
     std::unordered_map<char32_t, int> m;
-    for (int b = 1; b < 256; ++b) m.emplace(pc::kCp437ToUnicode[b], b);
+    for (int b = 1; b < 256; ++b) m.emplace(dos::kCp437ToUnicode[b], b);
     return m;
   }();
   const auto it = inversa.find(cp);
@@ -734,7 +734,7 @@ class Temporal {
   // Creates it or takes it over empty; false, told, when it cannot be, or
   // another program is writing it.
   bool Abre() {
-    bdatos_io::Descriptor fd(::open(ruta_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    dos::Descriptor fd(::open(ruta_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
     if (!fd.valid()) return Mal("cannot create");
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
       Queja(ruta_ + ": another program is writing it; nothing imported");
@@ -784,15 +784,15 @@ class Temporal {
         libro::Pon32(&b[e + libro::kPosNumeroArea], k);
         std::memcpy(&b[e + libro::kEntrada], r, static_cast<size_t>(tamano));
         if (b.size() >= kBloque) {
-          if (!bdatos_io::write_at(fd_.get(), b.data(), b.size(), off)) return Mal("cannot write");
+          if (!dos::write_at(fd_.get(), b.data(), b.size(), off)) return Mal("cannot write");
           off += std::ssize(b);
           b.clear();
         }
       }
     }
-    if (!b.empty() && !bdatos_io::write_at(fd_.get(), b.data(), b.size(), off))
+    if (!b.empty() && !dos::write_at(fd_.get(), b.data(), b.size(), off))
       return Mal("cannot write");
-    if (!bdatos_io::sync(fd_.get())) return Mal("cannot sync");
+    if (!dos::sync(fd_.get())) return Mal("cannot sync");
     struct stat st;
     if (::fstat(fd_.get(), &st) != 0) return Mal("cannot stat");
     if (st.st_size != libro::PosSlot(tamano, n)) {
@@ -845,7 +845,7 @@ class Temporal {
       Queja(libro + ": cannot close: " + std::strerror(errno));
       return false;
     }
-    if (!bdatos_io::sync_dir(libro)) {
+    if (!dos::sync_dir(libro)) {
       Queja(libro + ": imported, but its folder could not be synced: " + std::strerror(errno));
       return false;
     }
@@ -859,7 +859,7 @@ class Temporal {
   }
 
   std::string ruta_;
-  bdatos_io::Descriptor fd_;
+  dos::Descriptor fd_;
   bool colocado_ = false;
   int estado_ = kUso;
 };
@@ -941,7 +941,7 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
   if (reemplaza && anade) return UsoMal("--replace and --append cannot go together");
 
   Importacion im;
-  im.libro = pc::resolve_filename(ficheros[0]);
+  im.libro = dos::resolve_filename(ficheros[0]);
   im.anade = anade;
   const std::string& csv = ficheros[1];
   struct stat st;

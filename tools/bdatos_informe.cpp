@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "bdatos_comandos.h"
-#include "bdatos_io.h"
+#include "dos/archivo.h"
+#include "dos/nombres.h"
 #include "informe_html.h"
 #include "informe_sumas.h"
-#include "lector.h"
-#include "libros.h"
-#include "nombres.h"
+#include "libros/lector.h"
+#include "libros/libros.h"
 
 namespace bdatos_cmd {
 
@@ -47,7 +47,7 @@ int LeeLibro(const std::string& carpeta, const std::string& nombre, Libro espera
                            : carpeta.ends_with('/') ? carpeta + nombre
                                                     : carpeta + "/" + nombre;
   l->fichero = nombre;
-  l->hay = pc::file_exists(ruta);
+  l->hay = dos::file_exists(ruta);
   if (!l->hay) return kBien;
   Fichero f;
   libro::Examen x;
@@ -88,7 +88,7 @@ std::function<void(const char*)> Sumando(Suma* s) {
 // cannot be, and then `destino` is as it was.
 bool EscribeFichero(const std::string& destino, const std::string& pagina) {
   std::string temporal = destino + ".XXXXXX";
-  bdatos_io::Descriptor fd(::mkstemp(temporal.data()));
+  dos::Descriptor fd(::mkstemp(temporal.data()));
   if (!fd.valid()) {
     Queja(destino + ": cannot create a temporary file beside it: " + std::strerror(errno));
     return false;
@@ -104,11 +104,11 @@ bool EscribeFichero(const std::string& destino, const std::string& pagina) {
   const mode_t mascara = ::umask(0);
   ::umask(mascara);
   errno = 0;
-  if (!bdatos_io::write_at(fd.get(), pagina.data(), pagina.size(), 0)) {
+  if (!dos::write_at(fd.get(), pagina.data(), pagina.size(), 0)) {
     Queja(temporal + ": cannot write: " + std::strerror(errno ? errno : ENOSPC));
     return false;
   }
-  if (::fchmod(fd.get(), 0666 & ~mascara) != 0 || !bdatos_io::sync(fd.get())) {
+  if (::fchmod(fd.get(), 0666 & ~mascara) != 0 || !dos::sync(fd.get())) {
     Queja(temporal + ": " + std::strerror(errno));
     return false;
   }
@@ -121,7 +121,7 @@ bool EscribeFichero(const std::string& destino, const std::string& pagina) {
     return false;
   }
   quita.hecho = true;
-  if (!bdatos_io::sync_dir(destino)) {
+  if (!dos::sync_dir(destino)) {
     Queja(destino + ": written, but its folder could not be synced: " + std::strerror(errno));
     return false;
   }

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "bdatos.h"
-#include "cp437.h"
-#include "libros.h"
+#include "bdatos/bdatos.h"
+#include "dos/cp437.h"
+#include "libros/libros.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "cp437.h"
+#include "dos/cp437.h"
 
 namespace informe {
 
@@ -13,7 +13,7 @@ namespace {
 
 template <size_t N>
 std::string Texto(const char (&campo)[N]) {
-  return pc::Cp437ToUtf8(campo, strnlen(campo, N));
+  return dos::Cp437ToUtf8(campo, strnlen(campo, N));
 }
 
 template <size_t N>

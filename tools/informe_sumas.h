@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "libros.h"
+#include "libros/libros.h"
 
 namespace informe {
 

@@ -1,12 +1,12 @@
 // The object: construction, errors, counts, and the slots and entries every
 // operation reads and writes.
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "bdatos_interno.h"
-#include "cp437.h"
+#include "dos/cp437.h"
 
 using namespace bdatos_interno;
 
@@ -17,7 +17,7 @@ static_assert(offsetof(Header, Eof_Code) == 13 && offsetof(Header, VerHi) == 14 
 static_assert(offsetof(YourHeader, VerHi) == 15 && offsetof(YourHeader, VerLow) == 16 &&
               offsetof(YourHeader, Other) == 17);
 static_assert(offsetof(BTree, pos) == 1);
-static_assert(sizeof(BTree) == bdatos_io::kEntry);
+static_assert(sizeof(BTree) == diario::kEntry);
 
 namespace {
 
@@ -47,7 +47,7 @@ Header CabeceraNueva() {
   return h;
 }
 
-void Cabecera(bdatos_io::Change& c, const Header& antes, const Header& despues) {
+void Cabecera(diario::Change& c, const Header& antes, const Header& despues) {
   const uint8_t* a = Bytes(&antes);
   const uint8_t* d = Bytes(&despues);
   int64_t i = 0, j = sizeof(Header);
@@ -106,8 +106,8 @@ int BDatos::Falla(int code) {
 
 // Buffers grown past keep_limit by one operation are not kept for the next.
 void BDatos::Recorta() {
-  for (bdatos_io::Buffer* b : {&Trozo, &Cuerpo, &Tramo, &Antes, &Despues})
-    if (b->cap > Opciones.keep_limit) bdatos_io::drop(*b);
+  for (dos::Buffer* b : {&Trozo, &Cuerpo, &Tramo, &Antes, &Despues})
+    if (b->cap > Opciones.keep_limit) dos::drop(*b);
 }
 
 // ------------------------------------------------------ slots and entries
@@ -131,10 +131,10 @@ bool BDatos::CuentasSanas() const {
 
 bool BDatos::LeeEntrada(int32_t k, BTree* e) {
   if (k < 0 || k >= SlotsFichero) return false;
-  return bdatos_io::read_at(handle_BDatos.get(), e, sizeof *e, Slot(k));
+  return dos::read_at(handle_BDatos.get(), e, sizeof *e, Slot(k));
 }
 
 bool BDatos::EscribeEntrada(int32_t k, const BTree& e) {
   if (k < 0 || k >= SlotsFichero) return false;
-  return bdatos_io::write_at(handle_BDatos.get(), &e, sizeof e, Slot(k));
+  return dos::write_at(handle_BDatos.get(), &e, sizeof e, Slot(k));
 }

@@ -7,17 +7,17 @@
 #include <cerrno>
 #include <cstring>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_interno.h"
-#include "nombres.h"
+#include "dos/nombres.h"
 
 using namespace bdatos_interno;
 
 bool BDatos::LeeCabecera() {
   Header h;
   FILE* f = handle_BDatos.get();
-  const int64_t len = bdatos_io::length(f);
-  if (len < int64_t{sizeof h} || !bdatos_io::read_at(f, &h, sizeof h, 0)) return false;
+  const int64_t len = dos::length(f);
+  if (len < int64_t{sizeof h} || !dos::read_at(f, &h, sizeof h, 0)) return false;
   BDatosHeader = h;
   LongFichero = len;
   const int64_t slots = (len - int64_t{sizeof(Header)}) / Hueco();
@@ -28,13 +28,13 @@ bool BDatos::LeeCabecera() {
 // A journal left beside the book by a change that did not end: replayed,
 // then removed. False when it cannot be read or replayed.
 bool BDatos::RecuperaAlAbrir(FILE* f, const std::string& ruta) {
-  const bdatos_io::Descriptor fd(bdatos_io::calls.open(ruta.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  const dos::Descriptor fd(dos::calls.open(ruta.c_str(), O_RDONLY | O_CLOEXEC, 0));
   if (!fd.valid()) return errno == ENOENT;
-  const auto r = bdatos_io::journal_recover(f, fd.get(), Trozo, Opciones.chunk_bytes);
-  if (r == bdatos_io::Recovery::kFailed) return false;
+  const auto r = diario::journal_recover(f, fd.get(), Trozo, Opciones.chunk_bytes);
+  if (r == diario::Recovery::kFailed) return false;
   // A journal that stays is replayed again at the next opening, to the same
   // bytes, or replaced by the journal of the next change.
-  bdatos_io::calls.unlink(ruta.c_str());
+  dos::calls.unlink(ruta.c_str());
   return true;
 }
 
@@ -44,9 +44,8 @@ namespace {
 // "<book>.new"; it goes unless a creator still holds it.
 void QuitaNuevoHuerfano(const std::string& nombre) {
   const std::string nuevo = nombre + ".new";
-  const bdatos_io::Descriptor fd(::open(nuevo.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
-    bdatos_io::calls.unlink(nuevo.c_str());
+  const dos::Descriptor fd(::open(nuevo.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) dos::calls.unlink(nuevo.c_str());
 }
 
 }  // namespace
@@ -58,30 +57,30 @@ int BDatos::AbrirReg(const char* file, int32_t sizereg, const BDatosOpciones& op
   BDatosHeader.MyHeader = MyHeader;
   if (!file || sizereg < 0 || sizereg > 0xFFFF) return Falla(1);
   std::snprintf(filename, sizeof filename, "%s", file);
-  const std::string name = pc::resolve_filename(file);
+  const std::string name = dos::resolve_filename(file);
   const std::string diario = name + ".jrn";
 
   Header h = CabeceraNueva();
   h.MyHeader = MyHeader;
   h.SizeReg = sizereg;
-  bdatos_io::File f;
-  switch (bdatos_io::open_locked(name.c_str(), &h, sizeof h, Opciones.sync_changes, &f)) {
-    case bdatos_io::Opened::kHeld:
+  dos::File f;
+  switch (dos::open_locked(name.c_str(), &h, sizeof h, Opciones.sync_changes, &f)) {
+    case dos::Opened::kHeld:
       EnOtro = true;
       return Falla(1);
-    case bdatos_io::Opened::kFailed:
+    case dos::Opened::kFailed:
       return Falla(1);
-    case bdatos_io::Opened::kCreated:
+    case dos::Opened::kCreated:
       BDatosHeader = h;
       SlotsFichero = 0;
       LongFichero = sizeof h;
       break;
-    case bdatos_io::Opened::kExisting: {
+    case dos::Opened::kExisting: {
       if (!RecuperaAlAbrir(f.get(), diario)) return Falla(1);
       QuitaNuevoHuerfano(name);
-      const int64_t len = bdatos_io::length(f.get());
+      const int64_t len = dos::length(f.get());
       if (len >= 0 && len < int64_t{sizeof(Header)}) return Falla(3);
-      if (len < 0 || !bdatos_io::read_at(f.get(), &h, sizeof h, 0)) return Falla(1);
+      if (len < 0 || !dos::read_at(f.get(), &h, sizeof h, 0)) return Falla(1);
       BDatosHeader = h;
       if (h.VerHi != 1 || h.SizeReg != sizereg) return Falla(3);
       LongFichero = len;
@@ -111,7 +110,7 @@ void BDatos::SalvaDatosUsuario(const void* datos) {
   }
   Header h = BDatosHeader;
   std::memcpy(h.MyHeader.Other, datos, sizeof h.MyHeader.Other);
-  bdatos_io::Change c;
+  diario::Change c;
   c.len_before = c.len_after = LongFichero;
   Cabecera(c, BDatosHeader, h);
   if (Cambia(c)) return;
@@ -124,15 +123,14 @@ void BDatos::SalvaDatosUsuario(const void* datos) {
 void BDatos::CerrarReg() {
   if (rError) return;
   if (!Recupera()) Falla(4);  // Pendiente keeps the journal for the next AbrirReg
-  const bool synced = bdatos_io::sync(handle_BDatos.get());
+  const bool synced = dos::sync(handle_BDatos.get());
   if (!synced) Falla(4);
   if (Diario.valid()) {
-    if (synced && !Pendiente) bdatos_io::calls.unlink(RutaDiario.c_str());
+    if (synced && !Pendiente) dos::calls.unlink(RutaDiario.c_str());
     Diario.reset();
   }
   handle_BDatos.reset();
-  for (bdatos_io::Buffer* b : {&Lectura, &Trozo, &Cuerpo, &Tramo, &Antes, &Despues})
-    bdatos_io::drop(*b);
+  for (dos::Buffer* b : {&Lectura, &Trozo, &Cuerpo, &Tramo, &Antes, &Despues}) dos::drop(*b);
   SueltaLectura();
   rError = 1;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_interno.h"
 
 using namespace bdatos_interno;
@@ -60,9 +60,9 @@ bool BDatos::LlenaLectura(int32_t k) {
   const int64_t hueco = Hueco();
   const int64_t cabe = static_cast<int64_t>(Opciones.read_ahead) / hueco;
   const int64_t n = std::min<int64_t>(cabe, SlotsFichero - int64_t{k});
-  if (n < 2 || !bdatos_io::reserve(Lectura, static_cast<size_t>(n * hueco))) return false;
+  if (n < 2 || !dos::reserve(Lectura, static_cast<size_t>(n * hueco))) return false;
   const int64_t got =
-      bdatos_io::read_upto(handle_BDatos.get(), Lectura.p, static_cast<size_t>(n * hueco), Slot(k));
+      dos::read_upto(handle_BDatos.get(), Lectura.p, static_cast<size_t>(n * hueco), Slot(k));
   if (got < hueco) return false;
   LecturaDesde = k;
   LecturaSlots = static_cast<int32_t>(got / hueco);
@@ -115,7 +115,7 @@ int BDatos::LeeRegDirecto(void* dato, int32_t pos) {
   const auto s = static_cast<size_t>(BDatosHeader.SizeReg);
   if (EnLectura(e.pos))
     std::memcpy(dato, Lectura.p + (e.pos - LecturaDesde) * hueco + sizeof e, s);
-  else if (!bdatos_io::read_at(handle_BDatos.get(), dato, s, Area(e.pos)))
+  else if (!dos::read_at(handle_BDatos.get(), dato, s, Area(e.pos)))
     return Falla(4);
   return 0;
 }
@@ -124,10 +124,9 @@ int BDatos::EscribeReg(const void* dato, int32_t pos) {
   BTree e;
   if (Accede(pos, &e)) return 1;
   const auto s = static_cast<size_t>(BDatosHeader.SizeReg);
-  if (!bdatos_io::reserve(Antes, s) ||
-      !bdatos_io::read_at(handle_BDatos.get(), Antes.p, s, Area(e.pos)))
+  if (!dos::reserve(Antes, s) || !dos::read_at(handle_BDatos.get(), Antes.p, s, Area(e.pos)))
     return Falla(4);
-  bdatos_io::Change c;
+  diario::Change c;
   c.len_before = c.len_after = LongFichero;
   c.regions.push_back(Zona(Area(e.pos), BDatosHeader.SizeReg, Antes.p, dato));
   return Cambia(c);

@@ -5,18 +5,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_interno.h"
 
 bool BDatos::AbreDiario() {
   if (Diario.valid()) return true;
-  Diario.reset(
-      bdatos_io::calls.open(RutaDiario.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  Diario.reset(dos::calls.open(RutaDiario.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (!Diario.valid()) return false;
-  if (Opciones.sync_changes && !bdatos_io::sync_dir(RutaDiario)) {
+  if (Opciones.sync_changes && !dos::sync_dir(RutaDiario)) {
     Diario.reset();
     // An empty journal that stays names no change: the next opening drops it.
-    bdatos_io::calls.unlink(RutaDiario.c_str());
+    dos::calls.unlink(RutaDiario.c_str());
     return false;
   }
   return true;
@@ -26,9 +25,9 @@ bool BDatos::Recupera() {
   if (!Pendiente) return true;
   if (!Diario.valid()) return false;
   // The change was reported as failed: its old bytes go back.
-  const auto r = bdatos_io::journal_recover(handle_BDatos.get(), Diario.get(), Trozo,
-                                            Opciones.chunk_bytes, /*undo=*/true);
-  if (r != bdatos_io::Recovery::kUndone) return false;
+  const auto r = diario::journal_recover(handle_BDatos.get(), Diario.get(), Trozo,
+                                         Opciones.chunk_bytes, /*undo=*/true);
+  if (r != diario::Recovery::kUndone) return false;
   if (!LeeCabecera()) return false;
   Pendiente = false;
   return true;
@@ -36,23 +35,23 @@ bool BDatos::Recupera() {
 
 // Puts back the old bytes of a change that failed; Pendiente when that
 // fails too.
-void BDatos::Deshace(const bdatos_io::Change& c) {
+void BDatos::Deshace(const diario::Change& c) {
   FILE* f = handle_BDatos.get();
-  Pendiente = !bdatos_io::change_undo(f, c, Trozo, Opciones.chunk_bytes) ||
-              (Opciones.sync_changes && !bdatos_io::sync_data(f));
+  Pendiente = !diario::change_undo(f, c, Trozo, Opciones.chunk_bytes) ||
+              (Opciones.sync_changes && !dos::sync_data(f));
 }
 
-int BDatos::Cambia(bdatos_io::Change& c) {
+int BDatos::Cambia(diario::Change& c) {
   SueltaLectura();
   UltimaLeida = -2;
   FILE* f = handle_BDatos.get();
   if (Opciones.journal_changes &&
-      (!AbreDiario() || !bdatos_io::journal_write(Diario.get(), c, Cuerpo, Opciones.sync_changes)))
+      (!AbreDiario() || !diario::journal_write(Diario.get(), c, Cuerpo, Opciones.sync_changes)))
     return Falla(4);
-  if (!bdatos_io::change_apply(f, c, Trozo, Opciones.chunk_bytes) ||
-      (Opciones.sync_changes && !bdatos_io::sync_data(f))) {
+  if (!diario::change_apply(f, c, Trozo, Opciones.chunk_bytes) ||
+      (Opciones.sync_changes && !dos::sync_data(f))) {
     Deshace(c);
-    const int64_t len = bdatos_io::length(f);
+    const int64_t len = dos::length(f);
     if (len >= 0) LongFichero = len;
     return Falla(4);
   }

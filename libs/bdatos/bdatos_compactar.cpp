@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_interno.h"
 
 using namespace bdatos_interno;
@@ -25,25 +25,25 @@ struct BDatos::Compactacion {
       : N(n),
         T(t),
         s(bytes),
-        registro(bdatos_io::alloc_array<uint8_t>(bytes)),
-        idx(bdatos_io::alloc_array<BTree>(static_cast<size_t>(t))),
-        dueno(bdatos_io::alloc_array<int32_t>(static_cast<size_t>(t))),
-        plan(bdatos_io::alloc_array<Paso>(static_cast<size_t>(t - n))),
-        entrada(bdatos_io::alloc_array<int32_t>(static_cast<size_t>(t))),
-        escrita(bdatos_io::alloc_array<int32_t>(static_cast<size_t>(t))),
+        registro(dos::alloc_array<uint8_t>(bytes)),
+        idx(dos::alloc_array<BTree>(static_cast<size_t>(t))),
+        dueno(dos::alloc_array<int32_t>(static_cast<size_t>(t))),
+        plan(dos::alloc_array<Paso>(static_cast<size_t>(t - n))),
+        entrada(dos::alloc_array<int32_t>(static_cast<size_t>(t))),
+        escrita(dos::alloc_array<int32_t>(static_cast<size_t>(t))),
         leidos(t) {}
   bool Completa() const { return registro && idx && dueno && plan && entrada && escrita; }
 
-  const int32_t N, T;                  // live records, slots
-  const size_t s;                      // bytes per record
-  bdatos_io::Array<uint8_t> registro;  // one record on its way
-  bdatos_io::Array<BTree> idx;         // the index, as far as it has been read
+  const int32_t N, T;            // live records, slots
+  const size_t s;                // bytes per record
+  dos::Array<uint8_t> registro;  // one record on its way
+  dos::Array<BTree> idx;         // the index, as far as it has been read
   // dueno[a]: 1 + the slot whose entry names area a, among the entries read.
-  bdatos_io::Array<int32_t> dueno;
-  bdatos_io::Array<Paso> plan;
+  dos::Array<int32_t> dueno;
+  dos::Array<Paso> plan;
   // Per slot, 1 + its place among the entries changed; per area, 1 + its
   // place among the areas written.
-  bdatos_io::Array<int32_t> entrada, escrita;
+  dos::Array<int32_t> entrada, escrita;
 
   // Entries leidos .. T - 1 have been read: downwards, in runs of slots that
   // grow from a few to a chunk.
@@ -81,9 +81,8 @@ bool BDatos::LeeIndiceBajando(Compactacion& k) {
   const int64_t mayor = std::max<int64_t>(8, static_cast<int64_t>(Opciones.chunk_bytes) / Hueco());
   const auto desde = static_cast<int32_t>(std::max<int64_t>(0, k.leidos - k.bloque));
   k.bloque = std::min(k.bloque * 2, mayor);
-  if (!bdatos_io::read_entries(handle_BDatos.get(), Slot(desde), Hueco(), k.leidos - desde,
-                               reinterpret_cast<uint8_t*>(&k.idx[desde]), Trozo,
-                               Opciones.chunk_bytes))
+  if (!diario::read_entries(handle_BDatos.get(), Slot(desde), Hueco(), k.leidos - desde,
+                            reinterpret_cast<uint8_t*>(&k.idx[desde]), Trozo, Opciones.chunk_bytes))
     return false;
   for (int32_t j = k.leidos - 1; j >= desde; --j) {
     const int32_t p = k.idx[j].pos;
@@ -129,11 +128,11 @@ int BDatos::LeeAreasEscritas(Compactacion& k) {
     k.escrita[f] = static_cast<int32_t>(k.areas.size());
   }
   const size_t s = k.s;
-  if (!bdatos_io::reserve(Tramo, 2 * s * k.areas.size() + 1)) return 7;
-  std::vector<bdatos_io::Region> viejos(k.areas.size());
+  if (!dos::reserve(Tramo, 2 * s * k.areas.size() + 1)) return 7;
+  std::vector<diario::Region> viejos(k.areas.size());
   for (size_t j = 0; j < k.areas.size(); ++j)
     viejos[j] = Zona(Area(k.areas[j]), static_cast<int64_t>(s), nullptr, Tramo.p + 2 * s * j);
-  if (!bdatos_io::read_spans(handle_BDatos.get(), viejos, Cuerpo, Opciones.chunk_bytes)) return 4;
+  if (!diario::read_spans(handle_BDatos.get(), viejos, Cuerpo, Opciones.chunk_bytes)) return 4;
   return 0;
 }
 
@@ -145,7 +144,7 @@ bool BDatos::ReuneMovidos(Compactacion& k) {
   const int64_t hueco = Hueco();
   const int64_t ventana = std::max<int64_t>(1, static_cast<int64_t>(Opciones.chunk_bytes) / hueco);
   uint8_t* registro = k.registro.get();
-  bdatos_io::Buffer arriba;  // slots [w0, w1) of the top
+  dos::Buffer arriba;  // slots [w0, w1) of the top
   int32_t w0 = k.T, w1 = k.T;
   for (size_t j = 0; j < k.pasos; ++j) {
     const Compactacion::Paso& p = k.plan[j];
@@ -157,8 +156,8 @@ bool BDatos::ReuneMovidos(Compactacion& k) {
         w1 = p.a + 1;
         w0 = static_cast<int32_t>(std::max<int64_t>(k.N, w1 - ventana));
         const auto bytes = static_cast<size_t>((w1 - w0) * hueco);
-        if (!bdatos_io::reserve(arriba, bytes) ||
-            !bdatos_io::read_at(handle_BDatos.get(), arriba.p, bytes, Slot(w0)))
+        if (!dos::reserve(arriba, bytes) ||
+            !dos::read_at(handle_BDatos.get(), arriba.p, bytes, Slot(w0)))
           return false;
       }
       std::memcpy(registro, arriba.p + (p.a - w0) * hueco + int64_t{sizeof(BTree)}, s);
@@ -174,7 +173,7 @@ int BDatos::CambiaCompactando(Compactacion& k) {
   const size_t s = k.s;
   Header h = BDatosHeader;
   h.NRegTotal = k.N;
-  bdatos_io::Change c;
+  diario::Change c;
   c.len_before = LongFichero;
   c.len_after = Slot(k.N);
   c.regions.reserve(k.ranuras.size() + k.areas.size() + 1);
@@ -199,13 +198,13 @@ int BDatos::CambiaCompactando(Compactacion& k) {
 void BDatos::CortaFichero() {
   FILE* f = handle_BDatos.get();
   const int32_t N = BDatosHeader.NRegistros;
-  if (bdatos_io::cut(f, Slot(N))) {
-    if (Opciones.sync_changes) bdatos_io::sync_data(f);
+  if (dos::cut(f, Slot(N))) {
+    if (Opciones.sync_changes) dos::sync_data(f);
     SlotsFichero = N;
     LongFichero = Slot(N);
   } else {
     Falla(8);
-    const int64_t len = bdatos_io::length(f);
+    const int64_t len = dos::length(f);
     if (len >= 0) {
       LongFichero = len;
       SlotsFichero = static_cast<int32_t>(

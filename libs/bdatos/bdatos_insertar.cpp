@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_interno.h"
 
 using namespace bdatos_interno;
@@ -38,17 +38,17 @@ int BDatos::InsReg(const void* dato, int32_t pos, char ab) {
   // slot N is written whole, entry and record together.
   const int32_t corrida = (crece ? N : N + 1) - t;
   const int64_t hueco = Hueco();
-  const auto bytes = static_cast<size_t>(bdatos_io::run_bytes(hueco, corrida));
+  const auto bytes = static_cast<size_t>(diario::run_bytes(hueco, corrida));
   const size_t s = static_cast<size_t>(BDatosHeader.SizeReg);
   const size_t e5 = sizeof(BTree);
   uint8_t* guarda = nullptr;
-  if (bytes <= Opciones.keep_limit && bdatos_io::reserve(Tramo, bytes)) guarda = Tramo.p;
-  if (!bdatos_io::reserve(Antes, e5 * static_cast<size_t>(corrida) + s + hueco) ||
-      !bdatos_io::reserve(Despues, e5 * static_cast<size_t>(corrida + 1) + hueco))
+  if (bytes <= Opciones.keep_limit && dos::reserve(Tramo, bytes)) guarda = Tramo.p;
+  if (!dos::reserve(Antes, e5 * static_cast<size_t>(corrida) + s + hueco) ||
+      !dos::reserve(Despues, e5 * static_cast<size_t>(corrida + 1) + hueco))
     return Falla(4);
   uint8_t* viejas = Antes.p;
-  if (!bdatos_io::read_entries(handle_BDatos.get(), Slot(t), hueco, corrida, viejas, Trozo,
-                               Opciones.chunk_bytes, guarda))
+  if (!diario::read_entries(handle_BDatos.get(), Slot(t), hueco, corrida, viejas, Trozo,
+                            Opciones.chunk_bytes, guarda))
     return Falla(4);
   uint8_t* nuevas = Despues.p;
   if (corrida > 0) {
@@ -58,11 +58,11 @@ int BDatos::InsReg(const void* dato, int32_t pos, char ab) {
 
   Header h = BDatosHeader;
   h.NRegistros = N + 1;
-  bdatos_io::Change c;
+  diario::Change c;
   c.len_before = LongFichero;
   c.len_after = LongFichero;
   if (corrida > 0) {
-    bdatos_io::Region r = Entradas(Slot(t), hueco, corrida, viejas, nuevas);
+    diario::Region r = Entradas(Slot(t), hueco, corrida, viejas, nuevas);
     r.whole = guarda;
     r.patch_whole = guarda != nullptr;
     c.regions.push_back(r);
@@ -80,11 +80,11 @@ int BDatos::InsReg(const void* dato, int32_t pos, char ab) {
     c.len_after = std::max(LongFichero, Slot(N) + hueco);
     const int64_t viejos = std::clamp<int64_t>(LongFichero - Slot(N), 0, hueco);
     if (viejos > 0 &&
-        !bdatos_io::read_at(handle_BDatos.get(), antes_area, static_cast<size_t>(viejos), Slot(N)))
+        !dos::read_at(handle_BDatos.get(), antes_area, static_cast<size_t>(viejos), Slot(N)))
       return Falla(4);
     c.regions.push_back(Zona(Slot(N), hueco, antes_area, ranura));
   } else {
-    if (!bdatos_io::read_at(handle_BDatos.get(), antes_area, s, Area(a))) return Falla(4);
+    if (!dos::read_at(handle_BDatos.get(), antes_area, s, Area(a))) return Falla(4);
     c.regions.push_back(Zona(Area(a), s, antes_area, dato));
   }
   Cabecera(c, BDatosHeader, h);
@@ -108,17 +108,17 @@ int BDatos::DelReg(int32_t pos) {
   // deleted one, marked free.
   const int32_t corrida = N - pos;
   const int64_t hueco = Hueco();
-  const auto bytes = static_cast<size_t>(bdatos_io::run_bytes(hueco, corrida));
+  const auto bytes = static_cast<size_t>(diario::run_bytes(hueco, corrida));
   const size_t e5 = sizeof(BTree);
   uint8_t* guarda = nullptr;
-  if (bytes <= Opciones.keep_limit && bdatos_io::reserve(Tramo, bytes)) guarda = Tramo.p;
-  if (!bdatos_io::reserve(Antes, e5 * static_cast<size_t>(corrida)) ||
-      !bdatos_io::reserve(Despues, e5 * static_cast<size_t>(corrida)))
+  if (bytes <= Opciones.keep_limit && dos::reserve(Tramo, bytes)) guarda = Tramo.p;
+  if (!dos::reserve(Antes, e5 * static_cast<size_t>(corrida)) ||
+      !dos::reserve(Despues, e5 * static_cast<size_t>(corrida)))
     return Falla(4);
   uint8_t* viejas = Antes.p;
   uint8_t* nuevas = Despues.p;
-  if (!bdatos_io::read_entries(handle_BDatos.get(), Slot(pos), hueco, corrida, viejas, Trozo,
-                               Opciones.chunk_bytes, guarda))
+  if (!diario::read_entries(handle_BDatos.get(), Slot(pos), hueco, corrida, viejas, Trozo,
+                            Opciones.chunk_bytes, guarda))
     return Falla(4);
   std::memcpy(nuevas, viejas + e5, e5 * static_cast<size_t>(corrida - 1));
   BTree borrado;
@@ -128,9 +128,9 @@ int BDatos::DelReg(int32_t pos) {
 
   Header h = BDatosHeader;
   h.NRegistros = N - 1;
-  bdatos_io::Change c;
+  diario::Change c;
   c.len_before = c.len_after = LongFichero;
-  bdatos_io::Region r = Entradas(Slot(pos), hueco, corrida, viejas, nuevas);
+  diario::Region r = Entradas(Slot(pos), hueco, corrida, viejas, nuevas);
   r.whole = guarda;
   r.patch_whole = guarda != nullptr;
   c.regions.push_back(r);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_journal.h"
 
 namespace bdatos_interno {
@@ -20,8 +20,8 @@ inline const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(
 
 // The n bytes at `off`: `antes` what the file holds there, `despues` what
 // the change puts.
-inline bdatos_io::Region Zona(int64_t off, int64_t n, const void* antes, const void* despues) {
-  bdatos_io::Region r;
+inline diario::Region Zona(int64_t off, int64_t n, const void* antes, const void* despues) {
+  diario::Region r;
   r.off = off;
   r.n = static_cast<int32_t>(n);
   r.before = Bytes(antes);
@@ -30,9 +30,9 @@ inline bdatos_io::Region Zona(int64_t off, int64_t n, const void* antes, const v
 }
 
 // A run of n index entries from slot offset `off`, `hueco` bytes apart.
-inline bdatos_io::Region Entradas(int64_t off, int64_t hueco, int32_t n, const void* antes,
-                                  const void* despues) {
-  bdatos_io::Region r = Zona(off, n, antes, despues);
+inline diario::Region Entradas(int64_t off, int64_t hueco, int32_t n, const void* antes,
+                               const void* despues) {
+  diario::Region r = Zona(off, n, antes, despues);
   r.stride = hueco;
   return r;
 }
@@ -40,6 +40,6 @@ inline bdatos_io::Region Entradas(int64_t off, int64_t hueco, int32_t n, const v
 // Adds to `c` the bytes of the header that a change alters. The image always
 // holds the file's header, so writing these leaves the header the image
 // describes.
-void Cabecera(bdatos_io::Change& c, const Header& antes, const Header& despues);
+void Cabecera(diario::Change& c, const Header& antes, const Header& despues);
 
 }  // namespace bdatos_interno

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace bdatos_io {
+namespace diario {
+
+using namespace dos;  // the journal is written through the file layer
 
 // ------------------------------------------------------------------ hash
 
@@ -464,4 +466,4 @@ Recovery journal_recover(FILE* book, int fd, Buffer& scratch, size_t chunk, bool
   return change_undo(book, c, scratch, chunk) && sync(book) ? Recovery::kUndone : Recovery::kFailed;
 }
 
-}  // namespace bdatos_io
+}  // namespace diario

@@ -21,9 +21,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "bdatos_io.h"
+#include "dos/archivo.h"
 
-namespace bdatos_io {
+namespace diario {
 
 constexpr int64_t kEntry = 5;  // bytes of an index entry
 
@@ -33,10 +33,10 @@ constexpr int64_t kEntry = 5;  // bytes of an index entry
 // cost less. read_entries also copies the run's bytes to `whole` when given;
 // write_entries takes the bytes between the entries from `whole` when given
 // (the run's bytes as the file holds them) instead of reading them.
-bool read_entries(FILE* f, int64_t first, int64_t stride, int32_t n, uint8_t* out, Buffer& scratch,
-                  size_t chunk, uint8_t* whole = nullptr);
+bool read_entries(FILE* f, int64_t first, int64_t stride, int32_t n, uint8_t* out,
+                  dos::Buffer& scratch, size_t chunk, uint8_t* whole = nullptr);
 bool write_entries(FILE* f, int64_t first, int64_t stride, int32_t n, const uint8_t* entries,
-                   Buffer& scratch, size_t chunk, const uint8_t* whole = nullptr,
+                   dos::Buffer& scratch, size_t chunk, const uint8_t* whole = nullptr,
                    uint8_t* whole_writable = nullptr);
 inline int64_t run_bytes(int64_t stride, int32_t n) {
   return n <= 0 ? 0 : int64_t{n - 1} * stride + kEntry;
@@ -75,7 +75,7 @@ enum class Outcome {
 
 // Writes the journal of `c` to `fd` from offset 0 through `body`, and
 // syncs it when `sync` is set.
-bool journal_write(int fd, const Change& c, Buffer& body, bool sync,
+bool journal_write(int fd, const Change& c, dos::Buffer& body, bool sync,
                    Outcome outcome = Outcome::kHashed);
 // Clears the journal's header, so that it no longer counts; synced with `sync`.
 bool journal_clear(int fd, bool sync);
@@ -83,21 +83,21 @@ bool journal_clear(int fd, bool sync);
 // Reads the byte regions of `spans` into their `after` (taken as where to
 // put them): those close to each other, within `chunk` bytes, in one read of
 // their span, through `scratch`.
-bool read_spans(FILE* book, const std::vector<Region>& spans, Buffer& scratch, size_t chunk);
+bool read_spans(FILE* book, const std::vector<Region>& spans, dos::Buffer& scratch, size_t chunk);
 
 // Makes the change on the book: every region's new bytes, in transfers of
 // up to `chunk` bytes. The length is the caller's, beyond what the writes
 // extend.
-bool change_apply(FILE* book, const Change& c, Buffer& scratch, size_t chunk);
+bool change_apply(FILE* book, const Change& c, dos::Buffer& scratch, size_t chunk);
 // Puts back the old bytes of every region and the old length.
-bool change_undo(FILE* book, const Change& c, Buffer& scratch, size_t chunk);
+bool change_undo(FILE* book, const Change& c, dos::Buffer& scratch, size_t chunk);
 
 enum class Recovery { kNone, kUndone, kFinished, kFailed };
 // What the journal in `fd` describes, done to the book: kNone when it is
 // torn, cleared or another book's, kFailed when the book cannot be read or written. With
 // `undo` the old bytes go back even when the change is all there (it was
 // reported as failed). The book is synced; `chunk` as for change_undo.
-Recovery journal_recover(FILE* book, int fd, Buffer& scratch, size_t chunk, bool undo = false);
+Recovery journal_recover(FILE* book, int fd, dos::Buffer& scratch, size_t chunk, bool undo = false);
 
 // A hash of bytes fed in any pieces.
 struct Hasher {
@@ -110,4 +110,4 @@ void hash_start(Hasher& h);
 void hash_add(Hasher& h, const void* p, size_t n);
 uint64_t hash_end(const Hasher& h);
 
-}  // namespace bdatos_io
+}  // namespace diario

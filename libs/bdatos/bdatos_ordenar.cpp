@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "bdatos.h"
+#include "bdatos/bdatos.h"
 #include "bdatos_interno.h"
 
 using namespace bdatos_interno;
@@ -58,8 +58,8 @@ int BDatos::SortReg(int (*fcmp)(const void*, const void*)) {
 
 int BDatos::SortRegi(int (*fcmp)(const void*, const void*), int32_t izquierda, int32_t derecha) {
   const auto s = static_cast<size_t>(BDatosHeader.SizeReg);
-  const bdatos_io::Array<uint8_t> a = bdatos_io::alloc_array<uint8_t>(s);
-  const bdatos_io::Array<uint8_t> b = a ? bdatos_io::alloc_array<uint8_t>(s) : nullptr;
+  const dos::Array<uint8_t> a = dos::alloc_array<uint8_t>(s);
+  const dos::Array<uint8_t> b = a ? dos::alloc_array<uint8_t>(s) : nullptr;
   if (!a || !b) return Falla(7);
   return Ordena(fcmp, izquierda, derecha, a.get(), b.get());
 }
@@ -98,9 +98,9 @@ int BDatos::OrdenaEnVista(int (*fcmp)(const void*, const void*), int32_t izquier
   if (n <= 0 || vivas <= 0) return -1;
   const auto bytes = static_cast<size_t>(Slot(n));
   if (bytes > Opciones.sort_copy_limit) return -1;
-  const bdatos_io::Array<BTree> indice = bdatos_io::alloc_array<BTree>(static_cast<size_t>(vivas));
+  const dos::Array<BTree> indice = dos::alloc_array<BTree>(static_cast<size_t>(vivas));
   if (!indice) return -1;
-  const bdatos_io::Mapping vista = bdatos_io::map(handle_BDatos.get(), bytes);
+  const dos::Mapping vista = dos::map(handle_BDatos.get(), bytes);
   if (!vista) return -1;
   Indice = indice.get();
   IndiceN = vivas;
@@ -148,12 +148,12 @@ int BDatos::EscribeOrdenMapeado() {
   }
   if (hasta < desde) return 0;
   const int32_t m = hasta - desde + 1;
-  if (!bdatos_io::reserve(Antes, sizeof(BTree) * static_cast<size_t>(m))) return Falla(7);
+  if (!dos::reserve(Antes, sizeof(BTree) * static_cast<size_t>(m))) return Falla(7);
   for (int32_t k = 0; k < m; ++k)
     std::memcpy(Antes.p + k * sizeof(BTree), Vista + Slot(desde + k), sizeof(BTree));
-  bdatos_io::Change c;
+  diario::Change c;
   c.len_before = c.len_after = LongFichero;
-  bdatos_io::Region reg = Entradas(Slot(desde), Hueco(), m, Antes.p, &Indice[desde]);
+  diario::Region reg = Entradas(Slot(desde), Hueco(), m, Antes.p, &Indice[desde]);
   reg.whole = Vista + Slot(desde);
   c.regions.push_back(reg);
   return Cambia(c);
@@ -171,26 +171,26 @@ int BDatos::OrdenaEnFichero(int (*fcmp)(const void*, const void*), int32_t izqui
   const int32_t m = hasta - desde + 1;
   const int64_t hueco = Hueco();
   FILE* f = handle_BDatos.get();
-  if (!bdatos_io::reserve(Antes, sizeof(BTree) * static_cast<size_t>(m))) return Falla(7);
-  if (!bdatos_io::read_entries(f, Slot(desde), hueco, m, Antes.p, Trozo, Opciones.chunk_bytes))
+  if (!dos::reserve(Antes, sizeof(BTree) * static_cast<size_t>(m))) return Falla(7);
+  if (!diario::read_entries(f, Slot(desde), hueco, m, Antes.p, Trozo, Opciones.chunk_bytes))
     return Falla(4);
-  bdatos_io::Change c;
+  diario::Change c;
   c.len_before = c.len_after = LongFichero;
   c.regions.push_back(Entradas(Slot(desde), hueco, m, Antes.p, Antes.p));
   const bool diario = Opciones.journal_changes;
   if (diario &&
-      (!AbreDiario() || !bdatos_io::journal_write(Diario.get(), c, Cuerpo, Opciones.sync_changes,
-                                                  bdatos_io::Outcome::kUndoOnly)))
+      (!AbreDiario() || !diario::journal_write(Diario.get(), c, Cuerpo, Opciones.sync_changes,
+                                               diario::Outcome::kUndoOnly)))
     return Falla(4);
 
   FalloEscritura = false;
   const int r = OrdenaTramo(fcmp, izquierda, derecha);
-  if (FalloEscritura || (Opciones.sync_changes && !bdatos_io::sync_data(f))) {
+  if (FalloEscritura || (Opciones.sync_changes && !dos::sync_data(f))) {
     Deshace(c);
     return Falla(4);
   }
   // Done once the journal no longer counts.
-  if (diario && !bdatos_io::journal_clear(Diario.get(), Opciones.sync_changes)) {
+  if (diario && !diario::journal_clear(Diario.get(), Opciones.sync_changes)) {
     Deshace(c);
     return Falla(4);
   }
@@ -268,8 +268,8 @@ int BDatos::OrdenaTramo(int (*fcmp)(const void*, const void*), int32_t izquierda
 // A record for the sort read from the file into `dato`.
 int BDatos::LeeOrden(void* dato, int32_t pos, BTree* e) {
   if (Accede(pos, e)) return 1;
-  if (!bdatos_io::read_at(handle_BDatos.get(), dato, static_cast<size_t>(BDatosHeader.SizeReg),
-                          Area(e->pos)))
+  if (!dos::read_at(handle_BDatos.get(), dato, static_cast<size_t>(BDatosHeader.SizeReg),
+                    Area(e->pos)))
     return Falla(4);
   return 0;
 }

@@ -1,6 +1,6 @@
-#include "cp437.h"
+#include "dos/cp437.h"
 
-namespace pc {
+namespace dos {
 
 const char32_t kCp437ToUnicode[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9, 0x2642,
@@ -59,4 +59,4 @@ std::string Cp437ToUtf8(const char* s, std::size_t n) {
   return out;
 }
 
-}  // namespace pc
+}  // namespace dos

@@ -1,11 +1,11 @@
 // File names matched without regard to letter case.
-#include "nombres.h"
+#include "dos/nombres.h"
 
 #include <dirent.h>
 #include <strings.h>
 #include <sys/stat.h>
 
-namespace pc {
+namespace dos {
 
 std::string resolve_filename(const std::string& name) {
   struct stat st;
@@ -31,4 +31,4 @@ bool file_exists(const std::string& name) {
   return ::stat(resolve_filename(name).c_str(), &st) == 0;
 }
 
-}  // namespace pc
+}  // namespace dos

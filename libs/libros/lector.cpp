@@ -1,4 +1,4 @@
-#include "lector.h"
+#include "libros/lector.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "libros.h"
-#include "nombres.h"
+#include "dos/nombres.h"
+#include "libros/libros.h"
 
 namespace libro {
 
@@ -132,7 +132,7 @@ int AnoDelNombre(const std::string& fichero) {
 Fichero::~Fichero() { Suelta(&fd); }
 
 bool AbreLectura(const std::string& fichero, Fichero* f, std::string* error) {
-  f->nombre = pc::resolve_filename(fichero);
+  f->nombre = dos::resolve_filename(fichero);
   f->bytes = nullptr;
   f->fd = ::open(f->nombre.c_str(), O_RDONLY | O_CLOEXEC);
   if (f->fd < 0) {

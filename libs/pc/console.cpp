@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "backend.h"
-#include "debug.h"
+#include "pc/backend.h"
+#include "pc/debug.h"
 
 namespace pc {
 

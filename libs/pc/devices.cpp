@@ -3,7 +3,7 @@
 // back-end's event queues.
 #include <deque>
 
-#include "backend.h"
+#include "pc/backend.h"
 
 namespace pc {
 namespace {

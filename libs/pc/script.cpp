@@ -1,9 +1,9 @@
-#include "script.h"
+#include "pc/script.h"
 
 #include <deque>
 #include <vector>
 
-#include "backend.h"
+#include "pc/backend.h"
 
 namespace pc::script {
 namespace {

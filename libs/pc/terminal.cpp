@@ -1,7 +1,7 @@
 // The back-end on a real terminal. ncursesw draws the grid and decodes the
 // keys and the mouse; every wait blocks in poll() on the terminal and on a
 // pipe that the signal handlers write to.
-#include "terminal.h"
+#include "pc/terminal.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "backend.h"
+#include "pc/backend.h"
 #include "terminal_keys.h"
 #include "terminal_screen.h"
 

@@ -4,7 +4,7 @@
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 
-#include "pc.h"
+#include "pc/pc.h"
 
 namespace pc::terminal {
 namespace {
@@ -138,7 +138,7 @@ void KeyDecoder::feed(bool function_key, int code, std::vector<uint8_t>& out) {
   if (code == 127 || code == 8) return out.push_back(key::kBackspace);
   if (code == '\n' || code == '\r') return out.push_back(key::kEnter);
   if (code < 0x80) return out.push_back(static_cast<uint8_t>(code));
-  int b = UnicodeToCp437(static_cast<char32_t>(code));
+  int b = dos::UnicodeToCp437(static_cast<char32_t>(code));
   if (b >= 0) out.push_back(static_cast<uint8_t>(b));
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "cp437.h"
+#include "dos/cp437.h"
 
 namespace pc::terminal {
 
@@ -71,7 +71,7 @@ Style StyleOf(uint8_t attr, Palette p) {
   return s;
 }
 
-char32_t Glyph(uint8_t b) { return b == 0 ? U' ' : kCp437ToUnicode[b]; }
+char32_t Glyph(uint8_t b) { return b == 0 ? U' ' : dos::kCp437ToUnicode[b]; }
 
 char AsciiGlyph(uint8_t b) {
   if (b >= 0x20 && b < 0x7F) return static_cast<char>(b);
@@ -243,7 +243,7 @@ std::string FinalScreen(const Cell* grid, Palette p, bool utf8, const LineSet* s
       if (st.blank)
         out += ' ';
       else if (utf8)
-        AppendUtf8(out, Glyph(row[x].ch));
+        dos::AppendUtf8(out, Glyph(row[x].ch));
       else
         out += AsciiGlyph(row[x].ch);
     }

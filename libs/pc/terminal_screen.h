@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc.h"
+#include "pc/pc.h"
 
 namespace pc::terminal {
 

@@ -1,14 +1,14 @@
 // The button bar: its buttons drawn normal or pressed, and the wait for a
 // click on a button, its hot key or any other key.
-#include "botones.h"
+#include "kit/botones.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "botones_interno.h"
-#include "pc.h"
-#include "raton.h"
-#include "texto.h"
+#include "kit/raton.h"
+#include "kit/texto.h"
+#include "pc/pc.h"
 
 namespace {
 

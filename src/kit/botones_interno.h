@@ -1,7 +1,7 @@
 // What the button bar (botones.cpp) lends the sort-order dialog.
 #pragma once
 
-#include "botones.h"
+#include "kit/botones.h"
 
 namespace botones_interno {
 

@@ -1,17 +1,17 @@
 // The message box: a message, a question to accept or cancel, or a box left
 // standing under a form; and the box of twelve monthly totals.
-#include "caja.h"
+#include "kit/caja.h"
 
 #include <cassert>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
 
-#include "botones.h"
-#include "campo.h"
-#include "formato.h"
-#include "pc.h"
-#include "raton.h"
+#include "kit/botones.h"
+#include "kit/campo.h"
+#include "kit/formato.h"
+#include "kit/raton.h"
+#include "pc/pc.h"
 
 namespace {
 

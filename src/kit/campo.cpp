@@ -1,11 +1,11 @@
 // The input field, the text written at the cursor, the beep and the
 // keyboard flush.
-#include "campo.h"
+#include "kit/campo.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "pc.h"
+#include "pc/pc.h"
 
 namespace {
 

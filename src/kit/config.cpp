@@ -1,5 +1,5 @@
 // The colour settings of the cells and input fields.
-#include "config.h"
+#include "kit/config.h"
 
 CONFIG Config = {
     1,   // FillBgS

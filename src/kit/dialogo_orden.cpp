@@ -1,15 +1,15 @@
 // The sort-order dialog: four buttons, chosen by the mouse, a hot key, a
 // digit, a red letter or Escape; and the sort it leads to.
-#include "dialogo_orden.h"
+#include "kit/dialogo_orden.h"
 
 #include <cstring>
 
-#include "bdatos.h"
-#include "botones.h"
+#include "bdatos/bdatos.h"
 #include "botones_interno.h"
-#include "error.h"
-#include "pc.h"
-#include "texto.h"
+#include "kit/botones.h"
+#include "kit/error.h"
+#include "kit/texto.h"
+#include "pc/pc.h"
 
 using botones_interno::Pulsa;
 

@@ -1,10 +1,10 @@
 // The fatal report of a failed record file operation.
-#include "error.h"
+#include "kit/error.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "pc.h"
+#include "pc/pc.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Amounts written with thousands points, and the lines of twelve monthly
 // totals.
-#include "formato.h"
+#include "kit/formato.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The printer listing of a whole book: pages, headings, form feeds, the
 // file written under a temporary name, and the message boxes of the print
 // button.
-#include "listado.h"
+#include "kit/listado.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "bdatos.h"
-#include "bdatos_io.h"
-#include "caja.h"
-#include "campo.h"
-#include "config.h"
-#include "formato.h"
+#include "bdatos/bdatos.h"
+#include "dos/archivo.h"
+#include "kit/caja.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/formato.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ struct Temporal {
 
 // A code page 437 line as UTF-8, ended by a newline.
 void Linea(std::string& out, const char* s) {
-  out += pc::Cp437ToUtf8(s, std::strlen(s));
+  out += dos::Cp437ToUtf8(s, std::strlen(s));
   out += '\n';
 }
 
@@ -68,7 +68,7 @@ void Total(std::string& out, const ListadoLibro& L, int64_t suma) {
 // Writes out at *pos; false with errno set when it cannot be written whole.
 bool Escribe(int fd, const std::string& out, int64_t* pos) {
   errno = 0;
-  if (!bdatos_io::write_at(fd, out.data(), out.size(), *pos)) {
+  if (!dos::write_at(fd, out.data(), out.size(), *pos)) {
     if (errno == 0) errno = ENOSPC;  // nothing more taken: no room
     return false;
   }
@@ -78,12 +78,12 @@ bool Escribe(int fd, const std::string& out, int64_t* pos) {
 
 // Creates the temporary file; its name carries the process id, so a file
 // already under it is a leftover of a process that ended.
-bdatos_io::Descriptor CreaTemporal(const std::string& nombre) {
+dos::Descriptor CreaTemporal(const std::string& nombre) {
   constexpr int kModo = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  int fd = bdatos_io::calls.open(nombre.c_str(), kModo, 0666);
+  int fd = dos::calls.open(nombre.c_str(), kModo, 0666);
   if (fd < 0 && errno == EEXIST && ::unlink(nombre.c_str()) == 0)
-    fd = bdatos_io::calls.open(nombre.c_str(), kModo, 0666);
-  return bdatos_io::Descriptor(fd);
+    fd = dos::calls.open(nombre.c_str(), kModo, 0666);
+  return dos::Descriptor(fd);
 }
 
 // Reads every record and writes the pages; false with r.error or r.fallido
@@ -157,12 +157,12 @@ void Motivo(int error, char* s, std::size_t n) {
 ResultadoListado EscribeListado(const ListadoLibro& L, const char* fichero, pc::Date hoy) {
   ResultadoListado r;
   Temporal temporal{std::string(fichero) + "." + std::to_string(::getpid()) + ".nuevo"};
-  bdatos_io::Descriptor fd = CreaTemporal(temporal.nombre);
+  dos::Descriptor fd = CreaTemporal(temporal.nombre);
   if (!fd.valid()) {
     r.error = errno;
     temporal.nombre.clear();  // not created: nothing to remove
   } else if (EscribePaginas(L, fd.get(), hoy, r)) {
-    if (!bdatos_io::sync(fd.get()))
+    if (!dos::sync(fd.get()))
       r.error = errno;
     else if (::close(fd.release()) != 0)
       r.error = errno;
@@ -186,7 +186,7 @@ void ListadoCelda(char* linea, int x, int ancho, const char* texto) {
 }
 
 void ImprimeListado(const ListadoLibro& L) {
-  const std::string fichero = pc::resolve_filename(Config.PrintTo);
+  const std::string fichero = dos::resolve_filename(Config.PrintTo);
   // The file's name as a line of the box, cut to its width.
   const std::string nombre = fichero.substr(0, kCaja);
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "pc.h"
+#include "pc/pc.h"
 
 class BDatos;
 

@@ -1,8 +1,8 @@
 // The mouse: the driver's presence, the pointer's cell at the last press,
 // and the waits for a press, a release or a key.
-#include "raton.h"
+#include "kit/raton.h"
 
-#include "pc.h"
+#include "pc/pc.h"
 
 int16_t RATON = 1;
 int16_t x_raton = 0, y_raton = 0;

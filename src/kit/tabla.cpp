@@ -1,19 +1,19 @@
 // The record table screen shared by the books.
-#include "tabla.h"
+#include "kit/tabla.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "bdatos.h"
-#include "botones.h"
-#include "caja.h"
-#include "campo.h"
-#include "config.h"
-#include "error.h"
-#include "formato.h"
-#include "pc.h"
+#include "bdatos/bdatos.h"
+#include "kit/botones.h"
+#include "kit/caja.h"
+#include "kit/campo.h"
+#include "kit/config.h"
+#include "kit/error.h"
+#include "kit/formato.h"
+#include "pc/pc.h"
 
 namespace {
 

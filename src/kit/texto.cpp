@@ -1,5 +1,5 @@
 // Texts of fixed-size fields compared as the searches and sorts do.
-#include "texto.h"
+#include "kit/texto.h"
 
 #include <cstring>
 

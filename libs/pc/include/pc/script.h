@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "pc.h"
+#include "pc/pc.h"
 
 namespace pc::script {
 

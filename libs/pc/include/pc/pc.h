@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cp437.h"
-#include "nombres.h"
+#include "dos/cp437.h"
+#include "dos/nombres.h"
 
 namespace pc {
 

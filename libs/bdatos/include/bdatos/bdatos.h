@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <string>
 
-#include "bdatos_io.h"
+#include "dos/propios.h"
 
-namespace bdatos_io {
+namespace diario {
 struct Change;
 }
 
@@ -240,7 +240,7 @@ class BDatos {
  private:
   struct Compactacion;  // ShortReg's working state
 
-  bdatos_io::File handle_BDatos;  // unbuffered; all transfers go through bdatos_io
+  dos::File handle_BDatos;  // unbuffered; all transfers go through the file layer
   Header BDatosHeader;
   int32_t NRegActual;
   char filename[80];
@@ -248,12 +248,12 @@ class BDatos {
   bool EnOtro;              // the last AbrirReg found the file held (AbiertoEnOtro)
   BDatosOpciones Opciones;  // those of the open file
 
-  int32_t SlotsFichero;          // whole slots the open file holds
-  int64_t LongFichero;           // its length in bytes
-  std::string RutaDiario;        // "<book>.jrn"
-  bdatos_io::Descriptor Diario;  // the journal, open from the first change
-  bool Pendiente;                // a change failed half-way: the journal must be replayed
-  bool FalloEscritura;           // a sort on the file failed to write an exchange
+  int32_t SlotsFichero;    // whole slots the open file holds
+  int64_t LongFichero;     // its length in bytes
+  std::string RutaDiario;  // "<book>.jrn"
+  dos::Descriptor Diario;  // the journal, open from the first change
+  bool Pendiente;          // a change failed half-way: the journal must be replayed
+  bool FalloEscritura;     // a sort on the file failed to write an exchange
   // During a sort: the pivot and the record compared with it, and, on the
   // mapped book, the mapping and the live entries it sorts. Their owners are
   // the sort's.
@@ -264,11 +264,11 @@ class BDatos {
   BTree* Indice;
   int32_t IndiceN;
   // Slots read ahead for LeeReg in sequence; dropped by any change.
-  bdatos_io::Buffer Lectura;
+  dos::Buffer Lectura;
   int32_t LecturaDesde, LecturaSlots;
   uint64_t LecturaVivas, LecturaAreas;  // positions and areas LeeReg takes from it
   int32_t UltimaLeida;
-  bdatos_io::Buffer Trozo, Cuerpo, Tramo, Antes, Despues;
+  dos::Buffer Trozo, Cuerpo, Tramo, Antes, Despues;
 
   // bdatos.cpp: errors, slots and entries.
   int Falla(int code);  // sets error `code`; returns 1
@@ -291,8 +291,8 @@ class BDatos {
   // bdatos_cambio.cpp
   bool AbreDiario();
   bool Recupera();
-  int Cambia(bdatos_io::Change& c);
-  void Deshace(const bdatos_io::Change& c);
+  int Cambia(diario::Change& c);
+  void Deshace(const diario::Change& c);
   // bdatos_acceso.cpp
   int Accede(int32_t pos, BTree* e);
   bool EnLectura(int32_t k) const;

@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "formato_fichero.h"
+#include "libros/formato_fichero.h"
 
 namespace libro {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formato_fichero.h"
+#include "libros/formato_fichero.h"
 
 namespace libro {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "pc.h"
+#include "pc/pc.h"
 
 namespace pc {
 

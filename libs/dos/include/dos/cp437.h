@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace pc {
+namespace dos {
 
 // Unicode code point of every code page 437 byte (0 shows as a blank).
 extern const char32_t kCp437ToUnicode[256];
@@ -81,6 +81,6 @@ constexpr const char* operator""_cp() {
   return T.s;
 }
 
-}  // namespace pc
+}  // namespace dos
 
-using pc::operator""_cp;
+using dos::operator""_cp;

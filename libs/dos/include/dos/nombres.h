@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace pc {
+namespace dos {
 
 // The name of an existing file that matches `name` without regard to letter
 // case (the exact name first), or `name` itself when none exists.
 std::string resolve_filename(const std::string& name);
 bool file_exists(const std::string& name);  // case-insensitive
 
-}  // namespace pc
+}  // namespace dos

@@ -1,7 +1,9 @@
-// The file access beneath BDatos. Every transfer is a whole block at an
-// absolute offset, handed straight to the operating system through the
-// stream's descriptor; nothing is buffered in user space. The files,
-// descriptors, mappings and memory it hands out own themselves.
+// The project's file layer: every read, write, cut, sync, creation, naming
+// and removal of a file or a folder, by the record files, the program and
+// the tools, goes through its call table, so that tests can make any of
+// them fail or record them. Every transfer is a whole block at an absolute
+// offset, handed straight to the operating system; nothing is buffered in
+// user space.
 #pragma once
 
 #include <sys/types.h>
@@ -9,10 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 
-namespace bdatos_io {
+#include "dos/propios.h"
+
+namespace dos {
 
 // The system calls used, replaceable so that tests can make them fail or
 // record them. Every write, cut, sync, creation, naming and removal of a
@@ -31,90 +34,6 @@ struct Calls {
 };
 extern Calls calls;
 extern const Calls kSystemCalls;
-
-// ------------------------------------------------------------- owners
-
-// An open stream, closed when its owner goes (what the close could report
-// is known before: see Descriptor::reset).
-struct CloseFile {
-  void operator()(FILE* f) const { ::fclose(f); }
-};
-using File = std::unique_ptr<FILE, CloseFile>;
-
-// A descriptor, closed when its owner goes; -1 owns nothing.
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { reset(); }
-  Descriptor(Descriptor&& o) noexcept : fd_(o.release()) {}
-  Descriptor& operator=(Descriptor&& o) noexcept {
-    if (this != &o) reset(o.release());
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd = -1);
-
- private:
-  int fd_ = -1;
-};
-
-// A read-only view of the first bytes of a file, unmapped when its owner
-// goes; empty when the file could not be mapped.
-class Mapping {
- public:
-  Mapping() = default;
-  Mapping(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  ~Mapping() { reset(); }
-  Mapping(Mapping&& o) noexcept : p_(o.p_), n_(o.n_) { o.p_ = nullptr, o.n_ = 0; }
-  Mapping& operator=(Mapping&& o) noexcept;
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-
-  const uint8_t* data() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  void reset();
-
- private:
-  const uint8_t* p_ = nullptr;
-  size_t n_ = 0;
-};
-
-// Memory that grows on demand and keeps its contents; freed by drop or when
-// its owner goes.
-struct Buffer {
-  uint8_t* p = nullptr;
-  size_t cap = 0;
-
-  Buffer() = default;
-  ~Buffer();
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-};
-bool reserve(Buffer& b, size_t n);
-void drop(Buffer& b);
-
-// Zero-filled memory through calls.calloc, or nullptr; freed when its owner
-// goes.
-void* alloc(size_t n);
-struct Free {
-  void operator()(void* p) const;
-};
-template <typename T>
-using Array = std::unique_ptr<T[], Free>;
-template <typename T>
-Array<T> alloc_array(size_t n) {
-  return Array<T>(static_cast<T*>(alloc(sizeof(T) * n)));
-}
 
 // ---------------------------------------------------------- the files
 
@@ -157,4 +76,4 @@ int64_t length(FILE* f);  // -1 when unknown
 // mapped (or n is 0).
 Mapping map(FILE* f, size_t n);
 
-}  // namespace bdatos_io
+}  // namespace dos

@@ -1,4 +1,4 @@
-#include "bdatos_io.h"
+#include "dos/archivo.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace bdatos_io {
+namespace dos {
 
 namespace {
 int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -246,4 +246,4 @@ void drop(Buffer& b) {
   b.cap = 0;
 }
 
-}  // namespace bdatos_io
+}  // namespace dos
