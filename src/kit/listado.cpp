@@ -18,6 +18,7 @@
 #include "kit/campo.h"
 #include "kit/config.h"
 #include "kit/formato.h"
+#include "kit/impresora.h"
 
 namespace {
 
@@ -195,7 +196,11 @@ void ImprimeListado(const ListadoLibro& L) {
   const ResultadoListado r = EscribeListado(L, fichero.c_str(), pc::today());
 
   char l1[kAncho + 1], l2[kAncho + 1];
-  if (r.escrito) {
+  const auto impresora = ImpresoraPedida();
+  if (r.escrito && impresora) {
+    ImprimeEnImpresora(*impresora, fichero.c_str(), nombre.c_str(),
+                       dos::Cp437ToUtf8(L.titulo, std::strlen(L.titulo)), r.registros, r.paginas);
+  } else if (r.escrito) {
     const bool uno = r.registros == 1;
     std::snprintf(l1, sizeof l1, "%d %s en %d %s", r.registros, uno ? "registro" : "registros",
                   r.paginas, r.paginas == 1 ? "página"_cp : "páginas"_cp);
