@@ -128,6 +128,23 @@ bool EscribeFichero(const std::string& destino, const std::string& pagina) {
   return true;
 }
 
+// Whether `s` is UTF-8 text of no control character.
+bool Utf8Valido(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const size_t n = b < 0x80             ? 1
+                     : (b & 0xE0) == 0xC0 ? 2
+                     : (b & 0xF0) == 0xE0 ? 3
+                     : (b & 0xF8) == 0xF0 ? 4
+                                          : 0;
+    if (n == 0 || i + n > s.size() || b < 0x20 || b == 0x7F) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
 // The two digits of --year; false when `v` is not 0 to 99.
 bool LeeAno(const std::string& v, int* aa) {
   if (v.empty() || v.size() > 2) return false;
@@ -151,6 +168,12 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
     return UsoMal("--year takes the working year's two digits, 0 to 99, not " + o->second);
   const auto o = opciones.find("-o");
   if (o != opciones.end() && o->second.empty()) return UsoMal("-o needs a file name");
+  std::string moneda;
+  if (const auto m = opciones.find("--moneda"); m != opciones.end()) {
+    moneda = m->second;
+    if (moneda.empty() || moneda.size() > 16 || !Utf8Valido(moneda))
+      return UsoMal("--moneda takes a sign of 1 to 16 bytes of UTF-8, such as EUR or €");
+  }
 
   struct stat st;
   if (::stat(carpeta.c_str(), &st) != 0) {
@@ -165,6 +188,7 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
   informe::Informe datos;
   datos.ano = AnoCompleto(aa, ahora);
   datos.carpeta = carpeta;
+  datos.moneda = moneda;
   char fecha[48], socios[32], gastos[32];
   std::snprintf(fecha, sizeof fecha, "%02d-%02d-%04d", hoy.tm_mday, hoy.tm_mon + 1,
                 hoy.tm_year + 1900);
@@ -185,6 +209,26 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
                              Sumando<INFO_ARTICULOS>(&datos.precios));
       r != kBien)
     return r;
+  // Last year's members register and expenses, where they are there.
+  const int antes = (aa + 99) % 100;
+  informe::Anterior& anterior = datos.anterior;
+  anterior.ano = datos.ano - 1;
+  anterior.gastos.aa = antes;
+  std::snprintf(socios, sizeof socios, "Socios.%03d", antes);
+  std::snprintf(gastos, sizeof gastos, "GastosI.%03d", antes);
+  if (const int r = LeeLibro(carpeta, socios, Libro::kSocios, &anterior.libro_socios,
+                             Sumando<INFO_SOCIOS>(&anterior.compras));
+      r != kBien)
+    return r;
+  if (const int r = LeeLibro(carpeta, gastos, Libro::kGastos, &anterior.libro_gastos,
+                             Sumando<INFO_PRECIOS>(&anterior.gastos));
+      r != kBien)
+    return r;
+  informe::Cierra(&anterior.compras);
+  informe::Cierra(&anterior.gastos);
+  std::snprintf(socios, sizeof socios, "Socios.%03d", aa);
+  std::snprintf(gastos, sizeof gastos, "GastosI.%03d", aa);
+
   if (!datos.libro_socios.hay && !datos.libro_gastos.hay && !datos.libro_precios.hay) {
     Queja(carpeta + ": none of the year's books is there (" + socios + ", " + gastos +
           ", Articulo.dbf)");
