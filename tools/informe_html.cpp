@@ -32,7 +32,7 @@ p.fuente, p.nota, p.escala, header p { color: var(--suave); margin: 4px 0; }
 p.falta { background: #fbf1d8; border-left: 4px solid #d9a400; padding: 8px 10px; }
 p.nota, p.escala { font-size: 13px; }
 .resumen { display: flex; flex-wrap: wrap; gap: 10px; margin: 14px 0; }
-.resumen div { border: 1px solid #c9d0d6; border-radius: 4px; padding: 6px 12px; min-width: 150px; }
+.resumen div { border: 1px solid #c9d0d6; border-radius: 4px; padding: 6px 12px; min-width: 120px; }
 .resumen b { display: block; font-size: 18px; }
 figure { margin: 12px 0; break-inside: avoid; }
 figcaption { font-weight: bold; margin-bottom: 4px; }
@@ -75,6 +75,11 @@ table.precios td, table.precios th { padding: 1px 4px; }
   h2, h3 { break-after: avoid; }
   tr { break-inside: avoid; }
   thead { display: table-header-group; }
+  table.cifras th, table.cifras td { padding: 1px 6px; }
+  figure.meses svg { width: 82%; }  /* every month chart alike, so they keep one scale */
+  figure { margin: 4px 0; }
+  table.cifras { margin: 4px 0 8px; }
+  .resumen { margin: 8px 0; }
   table.precios { font-size: 8pt; }
 }
 )";
@@ -141,7 +146,7 @@ std::string AbreSvg(const std::string& titulo, double ancho, double alto) {
          "\" xmlns=\"http://www.w3.org/2000/svg\"><title>" + titulo + "</title>\n";
 }
 
-constexpr double kAltoMeses = 200;  // pixels from the least to the greatest of a month chart
+constexpr double kAltoMeses = 150;  // pixels from the least to the greatest of a month chart
 
 // A series of twelve monthly values: bars, or last year's line.
 struct Serie {
@@ -157,7 +162,7 @@ struct Serie {
 // series as a dashed line over the bars, a point at each month.
 std::string GraficoMeses(const std::string& titulo, const std::vector<Serie>& series, bool escritos,
                          const Rango& rango, const Serie* linea = nullptr,
-                         double alto_barras = 200) {
+                         double alto_barras = kAltoMeses) {
   const double ancho = 720, izq = 8, der = 8, grupo = (ancho - izq - der) / kMeses;
   std::vector<int64_t> todos;
   for (const Serie& s : series) todos.insert(todos.end(), s.valores->begin(), s.valores->end());
@@ -400,7 +405,7 @@ std::string SeccionSocios(const Informe& i) {
          ") y quedan fuera de estas sumas.</p>\n";
   const std::string antes = "de " + std::to_string(a.ano);
   const Serie linea{antes, "compras", &a.compras.meses};
-  s += "<figure>\n<figcaption>Compras de los socios, mes a mes" +
+  s += "<figure class=\"meses\">\n<figcaption>Compras de los socios, mes a mes" +
        (a.libro_socios.hay ? Leyenda({{"compras", std::to_string(i.ano)}}, std::to_string(a.ano))
                            : std::string()) +
        "</figcaption>\n" +
@@ -444,7 +449,7 @@ std::string SeccionGastos(const Informe& i) {
     s += "<p class=\"nota\">" + Plural(g.otro_ano, "línea lleva", "líneas llevan") +
          " la fecha de otro año; se cuentan en su mes.</p>\n";
   const Serie linea{"de " + std::to_string(a.ano), "gastos", &a.gastos.meses};
-  s += "<figure>\n<figcaption>Gastos internos, mes a mes" +
+  s += "<figure class=\"meses\">\n<figcaption>Gastos internos, mes a mes" +
        (a.libro_gastos.hay ? Leyenda({{"gastos", std::to_string(i.ano)}}, std::to_string(a.ano))
                            : std::string()) +
        "</figcaption>\n" +
@@ -496,18 +501,20 @@ std::string SeccionBalance(const Informe& i) {
       kAltoMeses / std::max(1.0, static_cast<double>(rango.hi) - static_cast<double>(rango.lo));
   const double alto_diferencias = std::max(1.0, por_unidad * (static_cast<double>(diferencias.hi) -
                                                               static_cast<double>(diferencias.lo)));
-  s += "<figure>\n<figcaption>Compras y gastos, mes a mes" +
+  s += "<p class=\"escala\">Las compras y los gastos, mes a mes, se dibujan en todo el informe "
+       "a una misma escala, también la diferencia.</p>\n";
+  s += "<figure class=\"meses\">\n<figcaption>Compras y gastos, mes a mes" +
        Leyenda({{"compras", "compras de los socios"}, {"gastos", "gastos internos"}}, "") +
        "</figcaption>\n" +
        GraficoMeses("Compras de los socios y gastos internos, mes a mes",
                     {{"compras de los socios", "compras", &c}, {"gastos internos", "gastos", &g}},
                     true, rango) +
-       "</figure>\n<figure id=\"diferencias\">\n<figcaption>Diferencia, mes a mes: compras "
+       "</figure>\n<figure class=\"meses\" id=\"diferencias\">\n<figcaption>Diferencia, mes a mes: compras "
        "menos gastos; bajo el eje, los meses de más gastos que compras</figcaption>\n" +
        GraficoMeses("Diferencia entre compras y gastos, mes a mes",
                     {{"diferencia", "diferencia", &d}}, true, diferencias, nullptr,
                     alto_diferencias) +
-       "</figure>\n" + kMismaEscala;
+       "</figure>\n";
   s += "<table class=\"cifras\" id=\"tabla-balance\">\n<thead><tr>" + Cabeza("Mes") +
        CabezaDinero(i, "Compras de los socios") + CabezaDinero(i, "Gastos internos") +
        CabezaDinero(i, "Diferencia") + "</tr></thead>\n<tbody>\n";

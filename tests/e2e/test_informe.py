@@ -1,7 +1,9 @@
 """bdatos informe rendered by a real browser: Debian's headless Chromium
 loads the page, and the DOM it dumps must hold the bars, titles and table
 rows that the books imply, worked out here from the books' bytes. The demo
-books' page is also shot as a PNG, which must show the bars' colours.
+books' page is also shot as a PNG, which must show the bars' colours, and
+printed as a PDF, whose pages (read back with poppler-utils, as text and
+as images) must give a full first page and the price list on two.
 
 Needs the package chromium (or CHROMIUM naming the browser); without it the
 test fails, naming the package."""
@@ -482,6 +484,58 @@ def demo_books_render_and_their_screenshot_shows_the_charts(torvenia):
     # The members' and the expenses' month charts are bars of some area each.
     blue, red = colour_count(pixels, bpp, BLUE), colour_count(pixels, bpp, RED)
     assert blue > 20000 and red > 20000, (blue, red)
+
+
+def poppler(tool_name):
+    found = shutil.which(tool_name)
+    if not found:
+        raise AssertionError(f"{tool_name} is missing: install Debian's package poppler-utils")
+    return found
+
+
+def ink_bottom(path):
+    """How far down the page its lowest mark is, as a share of its height."""
+    w, hgt, bpp, pixels = png_pixels(path)
+    for y in range(hgt - 1, -1, -1):
+        row = pixels[y]
+        if any(row[x] < 200 for x in range(0, w * bpp, bpp)):
+            return (y + 1) / hgt
+    return 0.0
+
+
+def demo_prints_a_full_first_page_and_the_price_list_on_two(torvenia):
+    out_dir = os.path.join(build_dir(torvenia), "informe-e2e-pdf")
+    shutil.rmtree(out_dir, ignore_errors=True)
+    folder = os.path.join(out_dir, "demo")
+    r = subprocess.run([tool(torvenia, "torvenia-demo"), folder, "2026"], capture_output=True,
+                       timeout=h.DEADLINE)  # fmt: skip
+    assert r.returncode == 0, r
+    page = os.path.join(out_dir, "informe.html")
+    informe(torvenia, folder, "26", page)
+    pdf = os.path.join(out_dir, "informe.pdf")
+    _, took = browse(torvenia, page, "--no-pdf-header-footer", f"--print-to-pdf={pdf}")
+    print(f"      the browser printed the PDF in {took:.1f} s")
+    info = subprocess.run([poppler("pdfinfo"), pdf], capture_output=True, text=True, check=True)
+    pages = int(next(line.split()[1] for line in info.stdout.splitlines()
+                     if line.startswith("Pages:")))  # fmt: skip
+    texts, bottoms = [], []
+    for n in range(1, pages + 1):
+        texts.append(subprocess.run([poppler("pdftotext"), "-layout", "-f", str(n), "-l", str(n),
+                                     pdf, "-"], capture_output=True, text=True,
+                                    check=True).stdout)  # fmt: skip
+        image = os.path.join(out_dir, f"pagina-{n}")
+        subprocess.run([poppler("pdftoppm"), "-r", "30", "-png", "-singlefile", "-f", str(n),
+                        "-l", str(n), pdf, image], check=True)  # fmt: skip
+        bottoms.append(ink_bottom(image + ".png"))
+    # The first page: the summary, and the balance with its table whole.
+    first = texts[0]
+    for want in ("Informe del año 2026", "Cambio", "Balance", "Diciembre", "Total"):
+        assert want in first, (want, first[:3000])
+    assert bottoms[0] > 0.75, ("the first page is not full", bottoms)
+    assert all(b > 0.1 for b in bottoms), bottoms
+    # The price list: from its heading to its last article, two pages at most.
+    start = next(n for n, t in enumerate(texts) if "Listado de precios por ubicación" in t)
+    assert pages - start <= 2, (pages, start + 1)
 
 
 if __name__ == "__main__":
