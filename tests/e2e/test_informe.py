@@ -540,4 +540,5 @@ def demo_prints_a_full_first_page_and_the_price_list_on_two(torvenia):
 
 if __name__ == "__main__":
     h.main([small_books_render_with_the_bars_and_numbers_they_imply,
-            demo_books_render_and_their_screenshot_shows_the_charts])  # fmt: skip
+            demo_books_render_and_their_screenshot_shows_the_charts,
+            demo_prints_a_full_first_page_and_the_price_list_on_two])  # fmt: skip
