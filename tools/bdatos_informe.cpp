@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -21,6 +23,7 @@
 #include "dos/nombres.h"
 #include "informe_html.h"
 #include "informe_sumas.h"
+#include "libros/formato_fichero.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 
@@ -36,6 +39,42 @@ std::string Base(const std::string& ruta) {
   const auto barra = ruta.rfind('/');
   return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
 }
+
+// A book's bytes read a window at a time, so that its records, read one
+// by one in logical order, cost no system call each.
+struct Ventana {
+  const Fichero& f;
+  int64_t fin;  // the end of the file's whole slots
+  std::vector<uint8_t> bytes;
+  int64_t desde = 0;
+
+  // n bytes at off; false, with errno, when they cannot be read.
+  bool Lee(void* buf, size_t n, int64_t off) {
+    const auto largo = static_cast<int64_t>(n);
+    if (off < desde || off + largo > desde + static_cast<int64_t>(bytes.size())) {
+      constexpr int64_t kVentana = 1 << 20;
+      const int64_t hasta = std::min(fin, off + std::max(kVentana, largo));
+      if (hasta < off + largo) return libro::LeeEn(f, buf, n, off);  // past the slots
+      bytes.resize(static_cast<size_t>(hasta - off));
+      if (!libro::LeeEn(f, bytes.data(), bytes.size(), off)) {
+        bytes.clear();
+        return false;
+      }
+      desde = off;
+    }
+    std::memcpy(buf, bytes.data() + (off - desde), n);
+    return true;
+  }
+
+  // The record at logical position k, as libro::LeeRegistro reads it.
+  bool Registro(int32_t k, void* buf) {
+    const int32_t S = f.cab.SizeReg;
+    uint8_t e[libro::kEntrada];
+    return Lee(e, sizeof e, libro::PosSlot(S, k)) &&
+           Lee(buf, static_cast<size_t>(S),
+               libro::PosArea(S, libro::Lee32(e + libro::kPosNumeroArea)));
+  }
+};
 
 // Reads the book `nombre` of the folder, if it is there, handing each
 // record's bytes to `registro`: kBien when it is missing (l->hay false) or
@@ -63,8 +102,9 @@ int LeeLibro(const std::string& carpeta, const std::string& nombre, Libro espera
   }
   l->fichero = Base(f.nombre);
   std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
+  Ventana v{f, libro::PosSlot(f.cab.SizeReg, libro::SlotsEnFichero(f)), {}};
   for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
-    if (!libro::LeeRegistro(f, k, buf.data())) {
+    if (!v.Registro(k, buf.data())) {
       Queja(f.nombre + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
       return kUso;
     }
