@@ -6,7 +6,8 @@ printed through the program in tmux with TORVENIA_IMPRESORA set, and each
 PDF is checked against PrnFile.out: one sheet per listing page, each sheet's
 lines equal to the page's, 80 columns on one line within the sheet, accents
 and frames right. A printer CUPS does not know and a server that does not
-answer are notices, the file stays and the screen goes on. Skipped (exit 77)
+answer and a printer that refuses jobs are notices, the file stays and the
+screen goes on. Skipped (exit 77)
 where cupsd, its text filter or poppler-utils are missing."""
 
 import datetime
@@ -70,7 +71,8 @@ PPD = """*PPD-Adobe: "4.3"
 *PaperDimension A4/A4: "595 842"
 *PaperDimension Letter/Letter: "612 792"
 """
-PRINTERS = {"Carta": "Letter", "Oficina": "A4"}  # name: paper; Oficina is the default
+# name: paper, accepting jobs; Oficina is the default, Parada refuses jobs
+PRINTERS = {"Carta": ("Letter", True), "Oficina": ("A4", True), "Parada": ("A4", False)}
 MARGIN = 18  # points, as a laser printer's
 
 
@@ -103,7 +105,7 @@ class Cups:
                     "DefaultAuthType None\n<Location />\nOrder allow,deny\nAllow all\n"
                     "</Location>\n")  # fmt: skip
         conf = []
-        for name, paper in PRINTERS.items():
+        for name, (paper, accepting) in PRINTERS.items():
             a4w, a4h = PAPER["A4"]
             lw, lh = PAPER["Letter"]
             with open(os.path.join(d, "root", "ppd", name + ".ppd"), "w") as f:
@@ -111,7 +113,8 @@ class Cups:
                                    lw=lw - MARGIN, lh=lh - MARGIN))  # fmt: skip
             tag = "DefaultPrinter" if name == "Oficina" else "Printer"
             conf.append(f"<{tag} {name}>\nInfo {name}\nDeviceURI file://{d}/out/{name}.pdf\n"
-                        f"State Idle\nAccepting Yes\nShared No\n</{tag}>\n")  # fmt: skip
+                        f"State Idle\nAccepting {'Yes' if accepting else 'No'}\n"
+                        f"Shared No\n</{tag}>\n")  # fmt: skip
         path = os.path.join(d, "root", "printers.conf")
         with open(path, "w") as f:
             f.write("".join(conf))
@@ -264,6 +267,8 @@ def a_printer_that_cannot_print_is_a_notice(binary, cups):
     cases = [  # what the environment says, the printer line, who answers, CUPS' reason
         ({"TORVENIA_IMPRESORA": "NoExiste", "CUPS_SERVER": cups.socket}, "NoExiste",
          "CUPS responde:", "does not exist"),
+        ({"TORVENIA_IMPRESORA": "Parada", "CUPS_SERVER": cups.socket}, "Parada",
+         "CUPS responde:", "not accepting jobs"),
         ({"TORVENIA_IMPRESORA": "Carta", "CUPS_SERVER": nobody}, "Carta",
          "El servidor de impresión no responde:", "nadie.sock"),
     ]  # fmt: skip
