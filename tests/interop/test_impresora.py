@@ -1,14 +1,14 @@
 """The print button through a real CUPS: a cupsd of the test's own (its own
-folder, listening on a socket there) with two printers that write PDF files
-(a file: device behind a PDF-only PPD, as a driverless printer has), one
-Letter with a printer's margins and one A4, the default. Both listings are
-printed through the program in tmux with TORVENIA_IMPRESORA set, and each
-PDF is checked against PrnFile.out: one sheet per listing page, each sheet's
-lines equal to the page's, 80 columns on one line within the sheet, accents
-and frames right. A printer CUPS does not know and a server that does not
-answer and a printer that refuses jobs are notices, the file stays and the
-screen goes on. Skipped (exit 77)
-where cupsd, its text filter or poppler-utils are missing."""
+folder, listening on a socket there) with printers that write PDF files (a
+file: device behind a PDF-only PPD, as a driverless printer has): one
+Letter with a printer's margins, one A4 (the default), and one that refuses
+jobs. Both listings are printed through the program in tmux with
+TORVENIA_IMPRESORA set, and each PDF is checked against PrnFile.out: one
+sheet per listing page, each sheet's lines equal to the page's, 80 columns
+on one line within the sheet, accents and frames right. A printer CUPS does
+not know, one that refuses jobs and a server that does not answer are
+notices; the file stays and the screen goes on. Skipped (exit 77) where
+cupsd, its text filter or poppler-utils are missing."""
 
 import datetime
 import functools
