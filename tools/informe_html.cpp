@@ -39,7 +39,8 @@ figcaption { font-weight: bold; margin-bottom: 4px; }
 svg { display: block; width: 100%; height: auto; }
 svg text { font-family: "DejaVu Sans", "Liberation Sans", Arial, sans-serif; font-size: 11px;
   fill: var(--tinta); }
-svg text.valor { font-size: 10px; }
+svg text.valor { font-size: 10px; paint-order: stroke; stroke: #fff; stroke-width: 3px;
+  stroke-linejoin: round; }
 svg .eje { stroke: var(--tinta); stroke-width: 1; }
 svg .compras { fill: var(--compras); }
 svg .gastos { fill: var(--gastos); }
@@ -179,6 +180,7 @@ std::string GraficoMeses(const std::string& titulo, const std::vector<Serie>& se
   const double cero = y(0);
 
   std::string s = AbreSvg(titulo, ancho, alto);
+  std::string valores;  // written last, over last year's line
   for (int m = 0; m < kMeses; ++m) {
     const double x0 = izq + grupo * m + (grupo - ocupa) / 2;
     for (size_t k = 0; k < series.size(); ++k) {
@@ -192,12 +194,13 @@ std::string GraficoMeses(const std::string& titulo, const std::vector<Serie>& se
       const double cx = x + barra / 2;
       if (girados) {
         const double ty = v < 0 ? yv + 4 : yv - 4;
-        s += "<text class=\"valor\" transform=\"translate(" + Num(cx + 3.5) + "," + Num(ty) +
-             ") rotate(-90)\" text-anchor=\"" + (v < 0 ? "end" : "start") + "\">" + Puntos(v) +
-             "</text>\n";
+        valores += "<text class=\"valor\" transform=\"translate(" + Num(cx + 3.5) + "," + Num(ty) +
+                   ") rotate(-90)\" text-anchor=\"" + (v < 0 ? "end" : "start") + "\">" +
+                   Puntos(v) + "</text>\n";
       } else {
-        s += "<text class=\"valor\" x=\"" + Num(cx) + "\" y=\"" + Num(v < 0 ? yv + 13 : yv - 4) +
-             "\" text-anchor=\"middle\">" + Puntos(v) + "</text>\n";
+        valores += "<text class=\"valor\" x=\"" + Num(cx) + "\" y=\"" +
+                   Num(v < 0 ? yv + 13 : yv - 4) + "\" text-anchor=\"middle\">" + Puntos(v) +
+                   "</text>\n";
       }
     }
     s += "<text class=\"mes\" x=\"" + Num(izq + grupo * m + grupo / 2) + "\" y=\"" + Num(alto - 6) +
@@ -218,6 +221,7 @@ std::string GraficoMeses(const std::string& titulo, const std::vector<Serie>& se
     }
     s += "<polyline class=\"anterior\" points=\"" + puntos + "\"/>\n" + marcas;
   }
+  s += valores;
   return s + "</svg>\n";
 }
 
@@ -509,7 +513,8 @@ std::string SeccionBalance(const Informe& i) {
        GraficoMeses("Compras de los socios y gastos internos, mes a mes",
                     {{"compras de los socios", "compras", &c}, {"gastos internos", "gastos", &g}},
                     true, rango) +
-       "</figure>\n<figure class=\"meses\" id=\"diferencias\">\n<figcaption>Diferencia, mes a mes: compras "
+       "</figure>\n<figure class=\"meses\" id=\"diferencias\">\n<figcaption>Diferencia, mes a mes: "
+       "compras "
        "menos gastos; bajo el eje, los meses de más gastos que compras</figcaption>\n" +
        GraficoMeses("Diferencia entre compras y gastos, mes a mes",
                     {{"diferencia", "diferencia", &d}}, true, diferencias, nullptr,
