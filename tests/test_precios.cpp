@@ -59,7 +59,6 @@ class Precios : public InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     RATON = 0;
-    SPrecios = INFO_ARTICULOS{};
   }
   void TearDown() override {
     CierraCaja();

@@ -66,7 +66,6 @@ class Busqueda : public InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     RATON = 0;
-    SPrecios = INFO_ARTICULOS{};
   }
   void TearDown() override {
     CierraCaja();
