@@ -66,11 +66,6 @@ void PideAnoConDiscoLleno(rlim_t bytes) {
 
 class Ano : public InTempDir {
  protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    RATON = 1;
-    AnoActual = 26;
-  }
   // Replaces the field's text "26" with `ano`, then Enter.
   void Teclea(const std::string& ano) {
     script::key(8);

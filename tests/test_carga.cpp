@@ -196,9 +196,6 @@ class Carga : public InTempDir {
     pc::set_backend(&c);
     pc::reset_console();
     RATON = 0;
-    AnoActual = 26;
-    OrdenaSocios = OrdenPrecios = OrdenGestionInterna = 0;
-    CurrSociosC = 0;
   }
   // Runs the screen until it returns or the steps run out.
   void Corre(const std::function<void()>& pantalla) {

@@ -177,7 +177,6 @@ class Fiabilidad : public InTempDir, public ::testing::WithParamInterface<Pantal
   void SetUp() override {
     InTempDir::SetUp();
     RATON = 0;
-    AnoActual = 26;
   }
   void TearDown() override {
     ::chmod(".", 0700);
@@ -435,7 +434,6 @@ class PasoDeAno : public InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     RATON = 0;
-    AnoActual = 26;
   }
   void TearDown() override {
     ::chmod(".", 0700);

@@ -101,12 +101,6 @@ inline std::string ArticuloEnFila(int y) {
 
 class Pantalla : public testing_support::InTempDir {
  protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    RATON = 1;
-    x_raton = y_raton = 0;
-    AnoActual = 26;
-  }
   void TearDown() override {
     BCompras.CerrarReg();  // a script that ended inside the screen leaves it open
     InTempDir::TearDown();

@@ -174,7 +174,6 @@ class Listado : public gastos_test::Pantalla {
     Pantalla::SetUp();
     pc::set_backend(&pasos_);
     pasos_.hoy = pc::Date{2026, 3, 7};
-    SPrecios = INFO_ARTICULOS{};
   }
   void TearDown() override {
     dos::calls = dos::kSystemCalls;

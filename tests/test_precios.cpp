@@ -36,38 +36,8 @@ std::vector<std::string> Nombres() {
   return v;
 }
 
-const std::string kVacia =
-    "│                                          │           │           │           │";
-
-// The highlighted cell of the page: {column, page row}, or {-1, -1}.
-std::pair<int, int> Cursor() {
-  const int xs[4] = {2, 45, 57, 69};
-  for (int fila = 0; fila < 18; ++fila)
-    for (int c = 0; c < 4; ++c)
-      if (Bg(xs[c], fila + 6) == 4 && Fg(xs[c], fila + 6) == 0) return {c, fila};
-  return {-1, -1};
-}
-
-// Closes the box of Optar when one stands on the screen, as after a script
-// that ended inside a dialog.
-void CierraCaja() {
-  if (pc::cell(21, 5).ch == 0xDA && pc::cell(63, 17).ch == 0xD9) Optar(3, nullptr);
-}
-
-class Precios : public InTempDir {
+class Precios : public PantallaPrecios {
  protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    RATON = 0;
-    SPrecios = INFO_ARTICULOS{};
-  }
-  void TearDown() override {
-    CierraCaja();
-    BPrecios.CerrarReg();
-    InTempDir::TearDown();
-  }
-  // Runs the screen until the script is used up while it waits.
-  void HastaEspera() { EXPECT_THROW(ListaPrecios(), script::Ended); }
   // Runs the screen, leaving it with Alt-M after the queued steps.
   void Corre() {
     script::alt('M');

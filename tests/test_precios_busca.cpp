@@ -24,17 +24,6 @@ constexpr int kCtrlF = 6;
 // A name right-aligned in the 42 cells of its column.
 std::string Nombre(const std::string& s) { return std::string(42 - s.size(), ' ') + s; }
 
-const std::string kVacia =
-    "│                                          │           │           │           │";
-
-std::pair<int, int> Cursor() {
-  const int xs[4] = {2, 45, 57, 69};
-  for (int fila = 0; fila < 18; ++fila)
-    for (int c = 0; c < 4; ++c)
-      if (Bg(xs[c], fila + 6) == 4 && Fg(xs[c], fila + 6) == 0) return {c, fila};
-  return {-1, -1};
-}
-
 // The highlighted field of the search form (0..2), or -1.
 int CampoActual() {
   int r = -1;
@@ -55,26 +44,7 @@ void Busca(const std::function<void()>& criterio) {
   script::alt('A');
 }
 
-// Closes the box of Optar when one stands on the screen, as after a script
-// that ended inside a dialog.
-void CierraCaja() {
-  if (pc::cell(21, 5).ch == 0xDA && pc::cell(63, 17).ch == 0xD9) Optar(3, nullptr);
-}
-
-class Busqueda : public InTempDir {
- protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    RATON = 0;
-    SPrecios = INFO_ARTICULOS{};
-  }
-  void TearDown() override {
-    CierraCaja();
-    BPrecios.CerrarReg();
-    InTempDir::TearDown();
-  }
-  void HastaEspera() { EXPECT_THROW(ListaPrecios(), script::Ended); }
-};
+class Busqueda : public PantallaPrecios {};
 
 // ------------------------------------------------------------ matching
 

@@ -102,18 +102,13 @@ inline ::testing::AssertionResult FicheroEs(const std::vector<INFO_SOCIOS>& espe
   return ::testing::AssertionSuccess();
 }
 
-// Each test in a fresh folder with the scripted back-end, working year 95,
-// a mouse driver present and the members globals as at program start.
+// Each test in a fresh folder with the scripted back-end and the program's
+// state reset (a mouse driver present), in working year 95.
 class Socios : public testing_support::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
     AnoActual = 95;
-    RATON = 1;
-    x_raton = y_raton = 0;
-    CurrSociosC = 0;
-    OrdenaSocios = 0;
-    std::memset(&SSocios, 0, sizeof SSocios);
   }
   // A test that stops the screen mid-way leaves the file open.
   void TearDown() override {
