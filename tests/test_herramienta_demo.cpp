@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bdatos/bdatos.h"
+#include "dos/calendario.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 #include "support.h"
@@ -60,11 +61,6 @@ void TextoValido(const char (&campo)[N], size_t max) {
 
 bool Tiene(const std::string& bytes, unsigned char c) {
   return bytes.find(static_cast<char>(c)) != std::string::npos;
-}
-
-int DiasDelMes(int mes, int ano) {
-  static const int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return mes == 2 && ano % 4 == 0 ? 29 : kDias[mes - 1];
 }
 
 // The checks take the records' packed fields as values (+field): a reference
@@ -118,7 +114,7 @@ TEST_F(Demo, MembersHaveSpanishNamesAndPurchasesAcrossTheYear) {
         ASSERT_GE(c.mes, 1);
         ASSERT_LE(c.mes, 12);
         EXPECT_GE(c.dia, 1);
-        EXPECT_LE(c.dia, DiasDelMes(c.mes, 1996));
+        EXPECT_LE(c.dia, dos::DiasDelMes(c.mes, 1996));
         EXPECT_GT(+c.Cantidad, 0);
         if (i > 0) {
           EXPECT_LE(s.CSocios[i - 1].mes * 100 + s.CSocios[i - 1].dia, c.mes * 100 + c.dia);
@@ -167,7 +163,7 @@ TEST_F(Demo, ExpensesSpanTheYearWithTwentySuppliers) {
     ASSERT_GE(g.Fecha.da_mon, 1);
     ASSERT_LE(g.Fecha.da_mon, 12);
     EXPECT_GE(g.Fecha.da_day, 1);
-    EXPECT_LE(g.Fecha.da_day, DiasDelMes(g.Fecha.da_mon, 1996));
+    EXPECT_LE(g.Fecha.da_day, dos::DiasDelMes(g.Fecha.da_mon, 1996));
     const int fecha = g.Fecha.da_mon * 100 + g.Fecha.da_day;
     EXPECT_LE(anterior, fecha);  // in date order
     anterior = fecha;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bdatos/bdatos.h"
+#include "dos/calendario.h"
 #include "dos/cp437.h"
 #include "libros/libros.h"
 
@@ -205,12 +206,6 @@ const char* const kSuministros[20][3] = {
 const int kPrecioSuministro[20] = {2900, 1800, 2400, 2100, 6400, 1500, 1150, 5200, 9800, 1900,
                                    5600, 2300, 1400, 2800, 4300, 85,   2600, 1700, 2200, 950};
 
-int DiasDelMes(int mes, int ano) {
-  static const int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool bisiesto = ano % 4 == 0 && (ano % 100 != 0 || ano % 400 == 0);
-  return mes == 2 && bisiesto ? 29 : kDias[mes - 1];
-}
-
 // --------------------------------------------------------------- writing
 
 template <typename R>
@@ -290,7 +285,7 @@ INFO_SOCIOS Registro(const Persona& p, Azar& a, int ano) {
   for (int i = 0; i < n; ++i) {
     ComprasSocios e{};
     e.mes = static_cast<uint8_t>(a.Entre(1, 12));
-    e.dia = static_cast<uint8_t>(a.Entre(1, DiasDelMes(e.mes, ano)));
+    e.dia = static_cast<uint8_t>(a.Entre(1, dos::DiasDelMes(e.mes, ano)));
     e.Cantidad = a.Uno(3) ? a.Entre(5, 60) * 25 : a.Entre(60, 900);
     c.push_back(e);
   }
@@ -360,7 +355,7 @@ std::vector<INFO_PRECIOS> Gastos(int ano) {
     // Bread comes every week; the others now and then.
     const int prov = a.Uno(5) ? 16 : a.Entre(1, 20);
     g.Fecha.da_mon = static_cast<signed char>(a.Entre(1, 12));
-    g.Fecha.da_day = static_cast<signed char>(a.Entre(1, DiasDelMes(g.Fecha.da_mon, ano)));
+    g.Fecha.da_day = static_cast<signed char>(a.Entre(1, dos::DiasDelMes(g.Fecha.da_mon, ano)));
     g.Fecha.da_year = static_cast<int16_t>(ano % 100);
     const int cual = a.Entre(0, 2);
     Pon(g.Articulo, kSuministros[prov - 1][cual], 24);

@@ -1,18 +1,39 @@
-// Code page 437: the byte <-> Unicode tables, and a literal that turns the
+// Code page 437: the byte <-> Unicode table both ways, texts converted
+// between it and UTF-8, and a literal that turns the
 // UTF-8 text of a source file into code page 437 bytes at compile time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
 // Unicode code point of every code page 437 byte (0 shows as a blank).
 extern const char32_t kCp437ToUnicode[256];
 
-// The code page 437 byte of a Unicode code point, or -1 when it has none.
+// The code page 437 byte, 1..255, whose character in kCp437ToUnicode is
+// the code point cp: the glyphs of the control bytes and of 0x7F included;
+// -1 when no byte has it. The reverse of the table.
+int Cp437Byte(char32_t cp);
+
+// The code page 437 byte of a Unicode code point among the text bytes
+// 0x20..0x7E and 0x80..0xFF (Cp437Byte without the glyphs), or -1.
 int UnicodeToCp437(char32_t cp);
+
+// Where and why a UTF-8 text has no code page 437 form: at byte `en` of
+// it, bytes that are not UTF-8 (largo 0), or the character cp, of `largo`
+// bytes, that no byte has.
+struct FaltaCp437 {
+  std::size_t en = 0;
+  std::size_t largo = 0;
+  char32_t cp = 0;
+};
+
+// The UTF-8 text s in code page 437, each character by Cp437Byte, into
+// out; false, with the first fault in *falta, when it has none.
+bool Utf8ToCp437(std::string_view s, std::string* out, FaltaCp437* falta);
 
 // Appends the UTF-8 bytes of code point c.
 void AppendUtf8(std::string& s, char32_t c);
