@@ -948,7 +948,7 @@ TEST_F(Cortes, EveryStateAPowerCutLeavesOpensSoundWithEveryAcknowledgedChange) {
   }
   {
     Carga c("the roll-over", "obra_ano");
-    CargaAno(c, dos::rename_synced);
+    CargaAno(c, dos::take_name);
     Simula(c);
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
