@@ -49,8 +49,8 @@ void PasaAno(const char* origen, const char* destino) {
   // A roll-over of the same year elsewhere would hold `origen` as well.
   QuitaCopia(temporal);  // a leftover of an earlier failed copy
   {
-    // The copy is seen by no one until it is renamed: its insertions are not
-    // synced one by one; closing it syncs it before it takes its name.
+    // The copy is seen by no one until it takes its name: its insertions
+    // are not synced one by one; closing it syncs it before.
     BDatosOpciones sin_sincronizar;
     sin_sincronizar.sync_changes = false;
     if (SociosD.AbrirReg(temporal.c_str(), sizeof(INFO_SOCIOS), sin_sincronizar)) {

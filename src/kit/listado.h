@@ -36,7 +36,7 @@ struct ResultadoListado {
   bool escrito = false;   // the listing took its name
   int32_t registros = 0;  // records in the listing
   int32_t paginas = 0;
-  // 0, or the errno of the failed create, write, sync or rename; with
+  // 0, or the errno of the failed create, write, sync or naming; with
   // `escrito`, of the close or the folder's sync after the name, which a
   // power cut may then undo.
   int error = 0;
