@@ -941,8 +941,10 @@ void CargaListado(Carga& c, int registros, const Bytes& previo,
   L.cabeza = kCabeza;
   L.nCabeza = 1;
   L.cierre = "cierre";
+  // The record's bytes after its key, up to the first zero.
   L.Fila = [](const void* r, char* linea) {
-    std::snprintf(linea, 81, "%-80.80s", static_cast<const char*>(r) + 2);
+    constexpr int kResto = static_cast<int>(sizeof(INFO_PRECIOS)) - 2;
+    std::snprintf(linea, 81, "%-80.*s", kResto, static_cast<const char*>(r) + 2);
   };
   c.Vigila(kPrn, 0);
   c.Graba();

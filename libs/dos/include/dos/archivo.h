@@ -99,7 +99,6 @@ class Appender {
   bool put(std::string_view s) { return put(s.data(), s.size()); }
   int64_t size() const { return pos_; }
   int error() const { return error_; }
-  int fd() const { return fd_; }
 
  private:
   int fd_;
