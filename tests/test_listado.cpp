@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dos/archivo.h"
+#include "fallos_archivo.h"
 #include "gastos.h"
 #include "kit/caja.h"
 #include "kit/raton.h"
@@ -568,27 +569,59 @@ const std::set<std::string> kConListado = {gastos_test::kNombre, kPrn};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fallo,
-    ::testing::Values(FalloCase{"disk_full_on_the_second_page",
-                                [] {
-                                  g_escrituras = 1;
-                                  dos::calls.pwrite = SinSitioTras;
-                                },
-                                "el disco está lleno", false, kLibroSolo},
-                      FalloCase{"disk_full_with_an_earlier_listing",
-                                [] {
-                                  g_escrituras = 2;
-                                  dos::calls.pwrite = SinSitioTras;
-                                },
-                                "el disco está lleno", true, kConListado},
-                      FalloCase{"nothing_taken", [] { dos::calls.pwrite = NadaEscrito; },
-                                "el disco está lleno", false, kLibroSolo},
-                      FalloCase{"failed_sync", [] { dos::calls.fsync = SyncFallido; },
-                                "error de lectura o escritura del disco", true, kConListado},
-                      FalloCase{"read_only_disk", [] { dos::calls.open = SoloLectura; },
-                                "el disco es de solo lectura", false, kLibroSolo},
-                      FalloCase{"a_folder_under_the_name",
-                                [] { ASSERT_EQ(::mkdir(kPrn, 0700), 0); },
-                                "hay una carpeta con ese nombre", false, kConListado}));
+    ::testing::Values(
+        FalloCase{"disk_full_on_the_second_page",
+                  [] {
+                    g_escrituras = 1;
+                    dos::calls.pwrite = SinSitioTras;
+                  },
+                  "el disco está lleno", false, kLibroSolo},
+        FalloCase{"disk_full_with_an_earlier_listing",
+                  [] {
+                    g_escrituras = 2;
+                    dos::calls.pwrite = SinSitioTras;
+                  },
+                  "el disco está lleno", true, kConListado},
+        FalloCase{"nothing_taken", [] { dos::calls.pwrite = NadaEscrito; }, "el disco está lleno",
+                  false, kLibroSolo},
+        FalloCase{"failed_sync", [] { dos::calls.fsync = SyncFallido; },
+                  "error de lectura o escritura del disco", true, kConListado},
+        FalloCase{"read_only_disk", [] { dos::calls.open = SoloLectura; },
+                  "el disco es de solo lectura", false, kLibroSolo},
+        FalloCase{"create_refused", [] { fallos_archivo::Falla(dos::Step::kCreate, EACCES); },
+                  "sin permiso de escritura en la carpeta", true, kConListado},
+        FalloCase{"write_failed", [] { fallos_archivo::Falla(dos::Step::kWrite, EIO); },
+                  "error de lectura o escritura del disco", true, kConListado},
+        FalloCase{"sync_of_the_file_failed", [] { fallos_archivo::Falla(dos::Step::kSync, EIO); },
+                  "error de lectura o escritura del disco", true, kConListado},
+        FalloCase{"rename_refused", [] { fallos_archivo::Falla(dos::Step::kName, EXDEV); },
+                  "error del sistema nº 18", true, kConListado},
+        FalloCase{"a_folder_under_the_name", [] { ASSERT_EQ(::mkdir(kPrn, 0700), 0); },
+                  "hay una carpeta con ese nombre", false, kConListado}));
+
+// The listing has its name, but the folder could not be synced: the box
+// says so, and the screen goes on.
+TEST_F(Listado, FolderThatCannotBeSyncedIsAWarningWithTheListingInPlace) {
+  gastos_test::Escribe(Gastos(3));
+  WriteFile(kPrn, {'v', 'i', 'e', 'j', 'o', '\n'});
+  MiraAntes();
+  pasos_.Mira([] { fallos_archivo::Falla(dos::Step::kSyncDir, EIO); });
+  pasos_.Alt('P');
+  pasos_.Mira([this] {
+    dos::calls = dos::kSystemCalls;
+    caja_ = Caja();
+  });
+  pasos_.Tecla('x');
+  pasos_.Mira([this] { EXPECT_EQ(Rejilla(), antes_); });
+  pasos_.Alt('M');
+  GastosInternos();
+  EXPECT_TRUE(pasos_.pasos.empty());
+  EXPECT_EQ(caja_, (std::vector<std::string>{"ATENCION", "El listado está escrito en el fichero",
+                                             kPrn, "pero un corte de luz puede perderlo:",
+                                             "error de lectura o escritura del disco"}));
+  EXPECT_EQ(Paginas(Texto(ReadFile(kPrn))).size(), 1u);
+  EXPECT_EQ(Ficheros(), kConListado);
+}
 
 TEST_F(Listado, AFolderUnderTheNameStaysEmpty) {
   gastos_test::Escribe(Gastos(3));

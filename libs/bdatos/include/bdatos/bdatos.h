@@ -120,8 +120,8 @@ class BDatos {
   // successful AbrirReg, after every other refusal, and in a new object.
   [[nodiscard]] bool AbiertoEnOtro() const;
 
-  // Syncs the file (fsync), removes the journal and releases the file, its
-  // lock and every buffer. A change that failed and could not be undone is
+  // Syncs the file, removes the journal and releases the file, its lock
+  // and every buffer. A change that failed and could not be undone is
   // undone from the journal first; when even that fails, or the sync does,
   // it sets error 4 and the journal stays for the next AbrirReg. The file is
   // closed all the same. Nothing when no file is open.
