@@ -98,7 +98,7 @@ int ObtenMatchPrecios(INFO_ARTICULOS* MPrecios) {
   char etiquetas[3][36];
   std::snprintf(etiquetas[0], sizeof etiquetas[0], "%-35s", "Articulo:");
   std::snprintf(etiquetas[1], sizeof etiquetas[1], "%-35s", "Precio:");
-  std::snprintf(etiquetas[2], sizeof etiquetas[2], "%-35s", "Ubicación:"_cp);
+  std::snprintf(etiquetas[2], sizeof etiquetas[2], "%-35s", "Ubicación:"_cp.Bytes());
   Optar(3, "Comando: Buscar", etiquetas[0], etiquetas[1], etiquetas[2], nullptr);
 
   PreciosNuevoRegistro(MPrecios);

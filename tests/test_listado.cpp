@@ -235,7 +235,7 @@ void CompruebaPaginas(const std::string& texto, const std::string& titulo, pc::D
 
 INFO_ARTICULOS Articulo(int i) {
   char nombre[24];
-  std::snprintf(nombre, sizeof nombre, "%s %03d", "Artículo"_cp, (i * 37) % 1000);
+  std::snprintf(nombre, sizeof nombre, "%s %03d", "Artículo"_cp.Bytes(), (i * 37) % 1000);
   INFO_ARTICULOS a = precios_test::Art(nombre, 100 * i + 7, "Est. 4", 90 * i);
   if (i == 0) std::memset(a.Articulo, 'N', 42);  // fills its cell
   if (i == 1) a.Precio = 1250;
@@ -364,7 +364,7 @@ TEST_F(Listado, PriceListScreenGoesOnWhereItWas) {
 // passes 32 bits. Every seventh has a negative quantity.
 INFO_PRECIOS Gasto(int i) {
   char articulo[16];
-  std::snprintf(articulo, sizeof articulo, "%s %02d", i % 2 ? "Café"_cp : "Piña"_cp, i);
+  std::snprintf(articulo, sizeof articulo, "%s %02d", (i % 2 ? "Café"_cp : "Piña"_cp).Bytes(), i);
   const int cantidad = i % 7 == 3 ? -2 : 2000 + i;
   INFO_PRECIOS g =
       gastos_test::Gasto(articulo, 1 + i % 28, 1 + i % 12, 26, i % 20, 999999 - i, cantidad);
