@@ -37,9 +37,9 @@ std::string Csv(const std::vector<std::string>& lineas) {
 }
 
 template <size_t N>
-void Pon(char (&campo)[N], const char* cp437) {
-  std::memset(campo, 0, N);
-  std::memcpy(campo, cp437, std::min(N, std::strlen(cp437)));
+void Pon(dos::Texto437<N>& campo, const char* cp437) {
+  std::memset(campo.Bytes(), 0, N);
+  std::memcpy(campo.Bytes(), cp437, std::min(N, std::strlen(cp437)));
 }
 
 INFO_ARTICULOS Art(const char* nombre, int32_t precio) {
@@ -574,7 +574,7 @@ TEST_F(Importa, RoundTripHoldsForGuardedTextsFullFieldsAndSharedNumbers) {
     for (const char* n : nombres) {
       INFO_SOCIOS s{};
       Pon(s.Nombre, n);
-      std::memset(s.Direccion, '\xA4', sizeof s.Direccion);  // ñ to the last byte, no NUL
+      std::memset(s.Direccion.Bytes(), '\xA4', sizeof s.Direccion);  // ñ to the last byte, no NUL
       s.NCompras = 2;
       s.CSocios[0] = {29, 2, 10};
       s.CSocios[1] = {1, 12, -3};

@@ -27,9 +27,9 @@ namespace {
 using informe::Meses;
 
 template <size_t N>
-void Pon(char (&campo)[N], const char* cp437) {
-  std::memset(campo, 0, N);
-  std::strncpy(campo, cp437, N - 1);
+void Pon(dos::Texto437<N>& campo, const char* cp437) {
+  std::memset(campo.Bytes(), 0, N);
+  std::strncpy(campo.Bytes(), cp437, N - 1);
 }
 
 struct Compra {

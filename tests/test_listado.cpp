@@ -111,9 +111,9 @@ std::string Titulo(const std::string& titulo, pc::Date d, int pagina, int pagina
 }
 
 std::string FilaArticulo(const INFO_ARTICULOS& a) {
-  return "│" + Derecha(Campo(a.Articulo, sizeof a.Articulo), 42) + "│" +
+  return "│" + Derecha(Campo(a.Articulo.Bytes(), sizeof a.Articulo), 42) + "│" +
          Derecha(Puntos(a.Precio), 11) + "│" + Derecha(Puntos(a.PrecioArt), 11) + "│" +
-         Derecha(Campo(a.Ubicacion, sizeof a.Ubicacion), 11) + "│";
+         Derecha(Campo(a.Ubicacion.Bytes(), sizeof a.Ubicacion), 11) + "│";
 }
 
 int64_t Total(const INFO_PRECIOS& g) { return int64_t{g.Precio} * g.Cantidades; }
@@ -123,8 +123,8 @@ std::string FilaGasto(const INFO_PRECIOS& g) {
   std::snprintf(und, sizeof und, "%04d", g.Cantidades);
   std::snprintf(pdor, sizeof pdor, "%03d", g.Proveedor);
   return "│ " + Dos(g.Fecha.da_day) + "-" + Dos(g.Fecha.da_mon) + "-" + Dos(g.Fecha.da_year) +
-         " │" + Derecha(Campo(g.Articulo, sizeof g.Articulo), 24) + "│" + Derecha(und, 7) + "│" +
-         Derecha(Puntos(g.Precio), 10) + "│" + Derecha(Puntos(Total(g)), 13) + "│" +
+         " │" + Derecha(Campo(g.Articulo.Bytes(), sizeof g.Articulo), 24) + "│" + Derecha(und, 7) +
+         "│" + Derecha(Puntos(g.Precio), 10) + "│" + Derecha(Puntos(Total(g)), 13) + "│" +
          Derecha(pdor, 9) + "│";
 }
 
@@ -235,12 +235,12 @@ void CompruebaPaginas(const std::string& texto, const std::string& titulo, pc::D
 
 INFO_ARTICULOS Articulo(int i) {
   char nombre[24];
-  std::snprintf(nombre, sizeof nombre, "%s %03d", "Artículo"_cp, (i * 37) % 1000);
+  std::snprintf(nombre, sizeof nombre, "%s %03d", "Artículo"_cp.Bytes(), (i * 37) % 1000);
   INFO_ARTICULOS a = precios_test::Art(nombre, 100 * i + 7, "Est. 4", 90 * i);
-  if (i == 0) std::memset(a.Articulo, 'N', 42);  // fills its cell
+  if (i == 0) std::memset(a.Articulo.Bytes(), 'N', 42);  // fills its cell
   if (i == 1) a.Precio = 1250;
   if (i == 2) a.Precio = 999999999;
-  if (i == 3) std::strcpy(a.Ubicacion, "Cámara Ñ"_cp);
+  if (i == 3) std::strcpy(a.Ubicacion.Bytes(), "Cámara Ñ"_cp);
   return a;
 }
 
@@ -319,7 +319,8 @@ TEST_F(Listado, ListFollowsTheCurrentOrderAfterASort) {
   pasos_.Alt('M');
   ListaPrecios();
   const auto libro = precios_test::Lee();
-  ASSERT_NE(Campo(libro[1].Articulo, 46), Campo(Articulo(1).Articulo, 46)) << "not sorted";
+  ASSERT_NE(Campo(libro[1].Articulo.Bytes(), 46), Campo(Articulo(1).Articulo.Bytes(), 46))
+      << "not sorted";
   const auto paginas = Paginas(Texto(ReadFile(kPrn)));
   ASSERT_EQ(paginas.size(), 2u);
   EXPECT_EQ(paginas[0][4], FilaArticulo(libro[0]));
@@ -364,11 +365,11 @@ TEST_F(Listado, PriceListScreenGoesOnWhereItWas) {
 // passes 32 bits. Every seventh has a negative quantity.
 INFO_PRECIOS Gasto(int i) {
   char articulo[16];
-  std::snprintf(articulo, sizeof articulo, "%s %02d", i % 2 ? "Café"_cp : "Piña"_cp, i);
+  std::snprintf(articulo, sizeof articulo, "%s %02d", (i % 2 ? "Café"_cp : "Piña"_cp).Bytes(), i);
   const int cantidad = i % 7 == 3 ? -2 : 2000 + i;
   INFO_PRECIOS g =
       gastos_test::Gasto(articulo, 1 + i % 28, 1 + i % 12, 26, i % 20, 999999 - i, cantidad);
-  if (i == 0) std::memset(g.Articulo, 'A', 24);
+  if (i == 0) std::memset(g.Articulo.Bytes(), 'A', 24);
   return g;
 }
 

@@ -32,7 +32,8 @@ constexpr int32_t kTam = sizeof(INFO_ARTICULOS);
 
 std::vector<std::string> Nombres() {
   std::vector<std::string> v;
-  for (const auto& a : Lee()) v.push_back(Utf8(std::string(a.Articulo, strnlen(a.Articulo, 46))));
+  for (const auto& a : Lee())
+    v.push_back(Utf8(std::string(a.Articulo.Bytes(), strnlen(a.Articulo.Bytes(), 46))));
   return v;
 }
 
@@ -111,8 +112,8 @@ class Celdas : public Precios, public ::testing::WithParamInterface<CeldaCase> {
 
 INFO_ARTICULOS SinNul() {
   INFO_ARTICULOS a = Art("", 7, "", 8);
-  std::memset(a.Articulo, 'N', sizeof a.Articulo);
-  std::memset(a.Ubicacion, 'U', sizeof a.Ubicacion);
+  std::memset(a.Articulo.Bytes(), 'N', sizeof a.Articulo);
+  std::memset(a.Ubicacion.Bytes(), 'U', sizeof a.Ubicacion);
   return a;
 }
 
@@ -172,9 +173,9 @@ TEST_P(Edicion, StoresTheTypedValueAndWritesTheRecordBack) {
   Corre();
   const auto v = Lee();
   ASSERT_EQ(v.size(), 1u);
-  EXPECT_STREQ(v[0].Articulo, c.esperado.Articulo);
+  EXPECT_STREQ(v[0].Articulo.Bytes(), c.esperado.Articulo.Bytes());
   EXPECT_EQ(+v[0].Precio, +c.esperado.Precio);
-  EXPECT_STREQ(v[0].Ubicacion, c.esperado.Ubicacion);
+  EXPECT_STREQ(v[0].Ubicacion.Bytes(), c.esperado.Ubicacion.Bytes());
   EXPECT_EQ(+v[0].PrecioArt, +c.esperado.PrecioArt);
   EXPECT_EQ(Row(6, c.x, static_cast<int>(c.celda.size())), c.celda);
 }
@@ -231,7 +232,7 @@ TEST_F(Precios, NameIsLimitedTo42Characters) {
   Crea({Art(std::string(41, 'a').c_str())});
   script::text("bcd\r");
   Corre();
-  EXPECT_EQ(Lee()[0].Articulo, std::string(41, 'a') + "B");
+  EXPECT_EQ(Lee()[0].Articulo.Bytes(), std::string(41, 'a') + "B");
   EXPECT_EQ(script::beeps(), 3);  // c, d and the Enter
 }
 
@@ -276,7 +277,7 @@ TEST_F(Precios, DeletingTheOnlyArticleLeavesOneBlankOneInItsSlot) {
   Corre();
   const auto v = Lee();
   ASSERT_EQ(v.size(), 1u);
-  EXPECT_STREQ(v[0].Articulo, "");
+  EXPECT_STREQ(v[0].Articulo.Bytes(), "");
   EXPECT_EQ(+v[0].Precio, 0);
   EXPECT_EQ(std::ssize(ReadFile(kFichero)), libro::PosSlot(kTam, 1));
   EXPECT_EQ(Row(6, 45, 11), "          0");

@@ -21,9 +21,9 @@ constexpr const char* kFichero = "Articulo.dbf";
 inline INFO_ARTICULOS Art(const char* nombre, int32_t precio = 0, const char* ubicacion = "",
                           int32_t socio = 0) {
   INFO_ARTICULOS a{};
-  std::strncpy(a.Articulo, nombre, sizeof a.Articulo - 1);
+  std::strncpy(a.Articulo.Bytes(), nombre, sizeof a.Articulo - 1);
   a.Precio = precio;
-  std::strncpy(a.Ubicacion, ubicacion, sizeof a.Ubicacion - 1);
+  std::strncpy(a.Ubicacion.Bytes(), ubicacion, sizeof a.Ubicacion - 1);
   a.PrecioArt = socio;
   return a;
 }

@@ -36,11 +36,11 @@ inline INFO_SOCIOS Socio(int32_t numero, const char* nombre = "", const char* ap
                          const std::vector<Compra>& compras = {}) {
   INFO_SOCIOS s{};
   s.NSocio = numero;
-  std::strncpy(s.Nombre, nombre, sizeof s.Nombre - 1);
-  std::strncpy(s.Apellido, apellido, sizeof s.Apellido - 1);
-  std::strncpy(s.Direccion, direccion, sizeof s.Direccion - 1);
+  std::strncpy(s.Nombre.Bytes(), nombre, sizeof s.Nombre - 1);
+  std::strncpy(s.Apellido.Bytes(), apellido, sizeof s.Apellido - 1);
+  std::strncpy(s.Direccion.Bytes(), direccion, sizeof s.Direccion - 1);
   s.Num = static_cast<int16_t>(num);
-  std::strncpy(s.Piso, piso, sizeof s.Piso - 1);
+  std::strncpy(s.Piso.Bytes(), piso, sizeof s.Piso - 1);
   s.NCompras = compras.empty() ? 1 : static_cast<int16_t>(compras.size());
   for (std::size_t i = 0; i < compras.size() && i < 240; ++i)
     s.CSocios[i] = ComprasSocios{static_cast<uint8_t>(compras[i].dia),

@@ -170,8 +170,8 @@ class Fila {
   // the field zero. One leading ' is not part of the text: export writes it
   // before a text a spreadsheet would take for a formula.
   template <size_t N>
-  void Texto(size_t j, char (&campo)[N]) {
-    std::memset(campo, 0, N);
+  void Texto(size_t j, dos::Texto437<N>& campo) {
+    std::memset(campo.Bytes(), 0, N);
     std::string_view s = Celda(j);
     if (s.starts_with('\'')) s.remove_prefix(1);
     std::string que;
@@ -179,7 +179,7 @@ class Fila {
     if (cp_.size() > N)
       return Falta(
           j, std::to_string(cp_.size()) + " characters; the field holds " + std::to_string(N));
-    std::memcpy(campo, cp_.data(), cp_.size());
+    std::memcpy(campo.Bytes(), cp_.data(), cp_.size());  // converted by ACp437
   }
 
   // Column j's whole number in min..max; false, told, when it is not one.

@@ -35,7 +35,7 @@ void Titulo(std::string& out, const ListadoLibro& L, pc::Date hoy, int32_t pagin
             int32_t paginas) {
   char derecha[kAncho + 1];
   std::snprintf(derecha, sizeof derecha, "%02d-%02d-%04d   %s %d de %d", hoy.day, hoy.month,
-                hoy.year, "Página"_cp, pagina, paginas);
+                hoy.year, "Página"_cp.Bytes(), pagina, paginas);
   const std::size_t lado = std::strlen(derecha);
   std::string linea(L.titulo, strnlen(L.titulo, kAncho - lado));
   linea.resize(kAncho - lado, ' ');
@@ -98,7 +98,7 @@ void Motivo(int error, char* s, std::size_t n) {
       break;
     case ENOSPC:
     case EDQUOT:
-      std::snprintf(s, n, "%s", "el disco está lleno"_cp);
+      std::snprintf(s, n, "%s", "el disco está lleno"_cp.Bytes());
       break;
     case EFBIG:
       std::snprintf(s, n, "el fichero es demasiado grande");
@@ -113,7 +113,7 @@ void Motivo(int error, char* s, std::size_t n) {
       std::snprintf(s, n, "el nombre es demasiado largo");
       break;
     default:
-      std::snprintf(s, n, "error del sistema %s %d", "nº"_cp, error);
+      std::snprintf(s, n, "error del sistema %s %d", "nº"_cp.Bytes(), error);
       break;
   }
 }
@@ -162,11 +162,12 @@ void ImprimeListado(const ListadoLibro& L) {
   } else if (r.escrito) {
     const bool uno = r.registros == 1;
     std::snprintf(l1, sizeof l1, "%d %s en %d %s", r.registros, uno ? "registro" : "registros",
-                  r.paginas, r.paginas == 1 ? "página"_cp : "páginas"_cp);
+                  r.paginas, (r.paginas == 1 ? "página"_cp : "páginas"_cp).Bytes());
     std::snprintf(l2, sizeof l2, "%s en el fichero", uno ? "escrito" : "escritos");
     Optar(0, "Listado escrito", l1, l2, nombre.c_str(), "de la carpeta actual", nullptr);
   } else if (r.fallido >= 0) {
-    std::snprintf(l1, sizeof l1, "No se pudo leer el registro %s %d", "nº"_cp, r.fallido + 1);
+    std::snprintf(l1, sizeof l1, "No se pudo leer el registro %s %d", "nº"_cp.Bytes(),
+                  r.fallido + 1);
     Optar(0, "ATENCION", l1, "del libro: el listado no se ha", "escrito y el fichero",
           nombre.c_str(), "no ha cambiado.", nullptr);
   } else {

@@ -67,6 +67,7 @@ constexpr int HighByte(char32_t cp) {
 template <std::size_t N>
 struct Cp437Text {
   char s[N] = {};
+  std::size_t n = 0;  // bytes before the NUL
   constexpr Cp437Text(const char (&u)[N]) {
     std::size_t o = 0;
     for (std::size_t i = 0; i < N && u[i] != 0;) {
@@ -92,14 +93,33 @@ struct Cp437Text {
         s[o++] = static_cast<char>(h);
       }
     }
+    n = o;
   }
 };
 }  // namespace detail
 
+// A code page 437 text written in the source, as "..."_cp yields it. It
+// reads as the NUL-terminated bytes the console takes (const char*); a
+// record field (dos/texto437.h) takes it, and no other text of the source.
+class Literal437 {
+ public:
+  constexpr operator const char*() const { return s_; }
+  constexpr const char* Bytes() const { return s_; }
+  constexpr std::size_t size() const { return n_; }
+
+ private:
+  constexpr Literal437(const char* s, std::size_t n) : s_(s), n_(n) {}
+  template <detail::Cp437Text T>
+  friend constexpr Literal437 operator""_cp();
+
+  const char* s_;
+  std::size_t n_;
+};
+
 // "Menú"_cp is the NUL-terminated code page 437 text 'M' 'e' 'n' 0xA3.
 template <detail::Cp437Text T>
-constexpr const char* operator""_cp() {
-  return T.s;
+constexpr Literal437 operator""_cp() {
+  return Literal437(T.s, T.n);
 }
 
 }  // namespace dos
