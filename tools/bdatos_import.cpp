@@ -38,7 +38,6 @@ using importa::Cifras;
 using importa::Entero;
 using importa::Faltas;
 using importa::Muestra;
-using importa::Temporal;
 using libro::Libro;
 using libro::NombreLibro;
 
@@ -543,13 +542,12 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
     return CierraLibro(b, im.libro, kDanado);
   }
   const int32_t antes = im.existe ? b.Registros() : 0;
-  {
-    Temporal t(im.libro + ".new");
-    if (!t.Abre() ||
-        !t.Escribe(suyo, im.tamano,
-                   {{viejos.data(), viejos.size()}, {nuevos.data(), nuevos.size()}}) ||
-        !t.Coloca(im.libro, im.existe))
-      return CierraLibro(b, im.libro, t.estado());
+  if (const importa::Hecho h =
+          importa::EscribeLibro(im.libro, im.existe, suyo, im.tamano,
+                                {{viejos.data(), viejos.size()}, {nuevos.data(), nuevos.size()}});
+      !h) {
+    Queja(h.queja);
+    return CierraLibro(b, im.libro, h.estado);
   }
   if (const int r = CierraLibro(b, im.libro, kBien); r != kBien) return r;
   std::string dice = im.libro + ": ";

@@ -1,16 +1,14 @@
-// <book>.new, the book import is building: taken under its lock, so that
-// no other import writes it at the same time, written whole and synced, and
-// given the book's name; removed when it goes unless it took the name.
+// The book import builds: written whole as <book>.new, taken under its lock
+// so that no other import writes it at the same time, synced, and given the
+// book's name; removed when it does not take the name.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bdatos_comandos.h"
-#include "dos/propios.h"
 #include "libros/formato_fichero.h"
 
 namespace bdatos_cmd::importa {
@@ -21,37 +19,20 @@ struct Tramo {
   size_t n;
 };
 
-class Temporal {
- public:
-  explicit Temporal(std::string ruta) : ruta_(std::move(ruta)) {}
-  ~Temporal();
-  Temporal(const Temporal&) = delete;
-  Temporal& operator=(const Temporal&) = delete;
-
-  // The exit status of a step that failed: kDanado when another program
-  // was in the way, else kUso.
-  int estado() const { return estado_; }
-
-  // Creates it or takes it over empty; false, told, when it cannot be, or
-  // another program is writing it.
-  bool Abre();
-
-  // The book's header, the program's part of it `suyo`, then a live slot
-  // for each record, area k holding record k; synced.
-  bool Escribe(const libro::YourHeader& suyo, int32_t tamano, const std::vector<Tramo>& tramos);
-
-  // Gives it the name `libro`: over the book there (`encima`), with that
-  // book's permissions, or as a name no file has, which one that appeared
-  // meanwhile keeps. Then the folder is synced.
-  bool Coloca(const std::string& libro, bool encima);
-
- private:
-  bool Mal(const char* que);
-
-  std::string ruta_;
-  dos::Descriptor fd_;
-  bool colocado_ = false;
-  int estado_ = kUso;
+// How the writing went: the exit status, and what to tell when it failed
+// (kDanado when another program was in the way, else kUso).
+struct Hecho {
+  int estado = kBien;
+  std::string queja;
+  explicit operator bool() const { return queja.empty(); }
 };
+
+// Writes the book `libro`: its header, the program's part of it `suyo`,
+// then a live slot for each record, area k holding record k. With `encima`
+// it replaces the book there and keeps that book's permissions; otherwise
+// it takes a name no file has, which one that appeared meanwhile keeps, and
+// a journal left under the name by a book that is gone is removed.
+Hecho EscribeLibro(const std::string& libro, bool encima, const libro::YourHeader& suyo,
+                   int32_t tamano, const std::vector<Tramo>& tramos);
 
 }  // namespace bdatos_cmd::importa
