@@ -55,7 +55,6 @@ void Pon(dos::Texto437<N>& campo, const dos::Cadena437& texto, size_t max) {
   campo = texto;
 }
 
-
 // --------------------------------------------------------------- writing
 
 template <typename R>
