@@ -4,11 +4,13 @@
 
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dos/cp437.h"
@@ -47,33 +49,17 @@ std::string Razon(const char* otro) {
   return r != nullptr && *r != 0 ? r : otro;
 }
 
-// UTF-8 text as code page 437: a character without a byte there, or a
-// broken sequence, becomes '?'.
-std::string ACp437(const std::string& u) {
-  std::string s;
-  for (std::size_t i = 0; i < u.size();) {
-    const auto b = static_cast<unsigned char>(u[i]);
-    char32_t cp = b;
-    std::size_t n = 1;
-    if (b >= 0xC0 && b < 0xE0)
-      cp = b & 0x1Fu, n = 2;
-    else if (b >= 0xE0 && b < 0xF0)
-      cp = b & 0x0Fu, n = 3;
-    else if (b >= 0xF0 && b < 0xF8)
-      cp = b & 0x07u, n = 4;
-    else if (b >= 0x80)
-      n = 0;  // a continuation byte, or no lead byte at all
-    bool bien = n > 0 && i + n <= u.size();
-    for (std::size_t k = 1; bien && k < n; ++k) {
-      const auto c = static_cast<unsigned char>(u[i + k]);
-      bien = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    const int byte = bien && cp >= 0x20 ? dos::UnicodeToCp437(cp) : -1;
-    s += byte > 0 ? static_cast<char>(byte) : '?';
-    i += bien ? n : 1;
+// UTF-8 text as code page 437: a character without a byte there, or bytes
+// that are not UTF-8, become '?'.
+std::string ACp437(std::string_view u) {
+  std::string s, parte;
+  for (;;) {
+    dos::FaltaCp437 falta;
+    if (dos::Utf8ToCp437(u, &parte, &falta)) return s + parte;
+    if (!dos::Utf8ToCp437(u.substr(0, falta.en), &parte, &falta)) return s + '?';
+    s += parte + '?';
+    u.remove_prefix(std::min(u.size(), falta.en + std::max<std::size_t>(falta.largo, 1)));
   }
-  return s;
 }
 
 // Text cut into lines of the box at blanks (a word longer than a line cut
@@ -151,8 +137,8 @@ void ImprimeEnImpresora(const std::string& impresora, const char* fichero, const
     const std::string quien = ACp437(r.impresora).substr(0, kCaja);
     std::snprintf(l1, sizeof l1, "%d %s en %d %s", registros,
                   registros == 1 ? "registro" : "registros", paginas,
-                  paginas == 1 ? "página"_cp : "páginas"_cp);
-    std::snprintf(l2, sizeof l2, "trabajo %s %d", "nº"_cp, r.trabajo);
+                  (paginas == 1 ? "página"_cp : "páginas"_cp).Bytes());
+    std::snprintf(l2, sizeof l2, "trabajo %s %d", "nº"_cp.Bytes(), r.trabajo);
     Optar(0, "Listado impreso", l1, "enviados a la impresora", quien.c_str(), l2,
           "y escritos en el fichero", nombre, nullptr);
     return;
@@ -160,6 +146,6 @@ void ImprimeEnImpresora(const std::string& impresora, const char* fichero, const
   const std::vector<std::string> motivo = Corta(ACp437(r.motivo), 2);
   const auto linea = [&](std::size_t k) { return k < motivo.size() ? motivo[k].c_str() : ""; };
   Optar(0, "ATENCION", "No se pudo imprimir en la impresora", cual.c_str(),
-        r.sin_servidor ? "El servidor de impresión no responde:"_cp : "CUPS responde:", linea(0),
-        linea(1), "El listado queda en el fichero", nombre, nullptr);
+        r.sin_servidor ? "El servidor de impresión no responde:"_cp.Bytes() : "CUPS responde:",
+        linea(0), linea(1), "El listado queda en el fichero", nombre, nullptr);
 }
