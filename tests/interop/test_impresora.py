@@ -29,7 +29,6 @@ import pdf_texto  # noqa: E402
 import test_listado as listado  # noqa: E402
 import tmuxharness as h  # noqa: E402
 
-SKIP = 77
 CUPSD = "/usr/sbin/cupsd"
 FILTERS = "/usr/lib/cups/filter"
 
@@ -79,7 +78,7 @@ MARGIN = 18  # points, as a laser printer's
 def missing():
     need = [CUPSD, os.path.join(FILTERS, "texttopdf"), os.path.join(FILTERS, "pdftopdf")]
     gone = [p for p in need if not os.access(p, os.X_OK)]
-    gone += [c for c in ("pdfinfo", "lpstat") if shutil.which(c) is None]
+    gone += [c for c in ("pdfinfo", "pdftotext", "lpstat") if shutil.which(c) is None]
     return gone
 
 
@@ -170,6 +169,11 @@ def check_pdf(pdf, listing, paper):
     out = subprocess.run(["pdfinfo", "-"], input=pdf, capture_output=True, check=True).stdout
     info = dict(line.split(":", 1) for line in out.decode().splitlines() if ":" in line)
     assert int(info["Pages"]) == len(pages), info["Pages"]
+    # pdftotext reads the sheets (as glyph numbers, the font having no table
+    # back to the characters), one form feed after each.
+    text = subprocess.run(["pdftotext", "-layout", "-", "-"], input=pdf, capture_output=True,
+                          check=True).stdout  # fmt: skip
+    assert text.count(b"\f") == len(pages), (text.count(b"\f"), len(pages))
     width, height = PAPER[paper]
     assert info["Page size"].split()[:3] == [str(width), "x", str(height)], info["Page size"]
     for n, (runs, page) in enumerate(zip(sheets, pages)):
@@ -292,7 +296,7 @@ def main():
     gone = missing()
     if gone:
         print(f"skipped: missing {', '.join(gone)} (scripts/setup.sh test installs them)")
-        sys.exit(SKIP)
+        sys.exit(h.SKIP_CODE)
     cups = Cups()
     try:
         tests = []
