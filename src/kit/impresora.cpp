@@ -94,8 +94,8 @@ Impresion EnviaListado(const std::string& impresora, const char* fichero,
   Impresion r;
   r.impresora = impresora;
   // The server first, so that one that does not answer is told as such and
-  // not as a printer it does not know.
-  // Made unconnected (no wait), then connected, so that CUPS tells why not.
+  // not as a printer it does not know: the connection made without
+  // connecting, then connected, so that CUPS says why it could not be.
   const Conexion http(
       httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 0, nullptr));
   if (!http || httpReconnect2(http.get(), kEsperaMs, nullptr) != 0) {
