@@ -1,10 +1,12 @@
 """Measures the program on a terminal: bytes written per keystroke, the time
 from start to the drawn menu, the time of the long operations and the peak
-memory with 100 000-record books. A measurement, not a test: it fails only
+memory with 100 000-record books; the print button's listing and bdatos
+informe on books of as many records. A measurement, not a test: it fails only
 when the program does not do what the steps expect, and prints the figures
 next to their targets.
 
     python3 bench/terminal.py path/to/torvenia [--records N] [--runs R] [--out FILE]
+                              [--part all|screens|listings]
 
 Bytes are counted twice: the program's own writes (wchar in /proc/PID/io;
 these steps write no record file) and what tmux receives from the pane
@@ -22,6 +24,7 @@ import shutil
 import signal
 import statistics
 import struct
+import subprocess
 import sys
 import tempfile
 import termios
@@ -295,6 +298,59 @@ def table_session(binary, n, fig):
         assert s.exit_status() == 0, s.describe()
 
 
+def listing_session(binary, n, fig):
+    """The print button on n expenses and n articles: the key to the box that
+    tells the listing is written (the whole listing, 60 records a page)."""
+    year = time.localtime().tm_year % 100
+    with h.Session(binary) as s:
+        write(os.path.join(s.workdir, f"GastosI.{year:03d}"), expenses(n, year))
+        write(os.path.join(s.workdir, "Articulo.dbf"), prices(n))
+        h.to_menu(s)
+        pane = Pane(s, os.path.join(s.ctldir, "pane.out"))
+        for menu, ready, what in (("s", "Nº Pdor", "expenses"), ("l", "P no Soc", "price list")):
+            pane.key(menu)
+            s.wait_for(ready)
+            times = []
+            for _ in range(3):
+                _, _, t = pane.key("M-p")
+                s.wait_for("Listado escrito")
+                times.append(t)
+                pane.key("x")
+                s.wait_gone("Listado escrito")
+            size = os.path.getsize(os.path.join(s.workdir, "PrnFile.out"))
+            fig.add(f"{what}: listing of {n} records, Alt-P to the box (median of 3)",
+                    round(statistics.median(times), 2), "s", 1.0,
+                    f"min {min(times):.2f}, max {max(times):.2f}; {size} bytes")
+            pane.key("M-m")
+            s.wait_for("SALIR al DOS")
+        s.send_keys("a")
+        assert s.exit_status() == 0, s.describe()
+
+
+def report_figure(binary, n, fig):
+    """bdatos informe, the whole process, on a folder of this year's and last
+    year's members and expenses and a price list, n records each."""
+    bdatos = os.path.join(os.path.dirname(binary), "..", "tools", "bdatos")
+    year = time.localtime().tm_year % 100
+    last = (year + 99) % 100
+    with tempfile.TemporaryDirectory(dir=os.path.dirname(binary)) as d:
+        for name_, data in ((f"Socios.{year:03d}", members(n)), (f"Socios.{last:03d}", members(n)),
+                            (f"GastosI.{year:03d}", expenses(n, year)),
+                            (f"GastosI.{last:03d}", expenses(n, last)),
+                            ("Articulo.dbf", prices(n))):
+            write(os.path.join(d, name_), data)
+        times = []
+        for _ in range(3):
+            t0 = time.monotonic()
+            subprocess.run([bdatos, "informe", d, "-o", os.path.join(d, "informe.html")],
+                           check=True)
+            times.append(time.monotonic() - t0)
+        size = os.path.getsize(os.path.join(d, "informe.html"))
+    fig.add(f"bdatos informe, five books of {n} records, whole process (median of 3)",
+            round(statistics.median(times), 2), "s", 1.0,
+            f"min {min(times):.2f}, max {max(times):.2f}; a page of {size} bytes")
+
+
 def rollover_session(binary, n, fig):
     """The year's members file made from last year's: n members copied."""
     year = time.localtime().tm_year % 100
@@ -397,15 +453,23 @@ def main():
     ap.add_argument("--records", type=int, default=100000)
     ap.add_argument("--runs", type=int, default=11)
     ap.add_argument("--out", help="the figures as JSON")
+    ap.add_argument("--part", choices=["all", "screens", "listings"], default="all",
+                    help="screens: start, tables and roll-over; listings: the print button's "
+                    "listings and bdatos informe")
     args = ap.parse_args()
     binary = os.path.abspath(args.binary)
     fig = Figures()
-    print("start time:", flush=True)
-    start_time(binary, args.runs, fig)
-    print(f"table screens with {args.records}-record books:", flush=True)
-    table_session(binary, args.records, fig)
-    print("year roll-over:", flush=True)
-    rollover_session(binary, args.records, fig)
+    if args.part in ("all", "screens"):
+        print("start time:", flush=True)
+        start_time(binary, args.runs, fig)
+        print(f"table screens with {args.records}-record books:", flush=True)
+        table_session(binary, args.records, fig)
+        print("year roll-over:", flush=True)
+        rollover_session(binary, args.records, fig)
+    if args.part in ("all", "listings"):
+        print(f"the listing and the report of {args.records}-record books:", flush=True)
+        listing_session(binary, args.records, fig)
+        report_figure(binary, args.records, fig)
     if args.out:
         with open(args.out, "w") as f:
             json.dump(fig.rows, f, indent=1)

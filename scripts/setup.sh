@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs, when they are missing, the packages one use of the tree needs:
 #
-#   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw: the program and
-#                            its tools (make run, make demo)
-#   scripts/setup.sh test    run's, plus GoogleTest, tmux, Python and Chromium
-#                            (the HTML report's test): every test (make test,
-#                            make check)
+#   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw, the CUPS headers:
+#                            the program and its tools (make run, make demo)
+#   scripts/setup.sh test    run's, plus GoogleTest, tmux, Python, Chromium
+#                            (the HTML report's test), and cupsd with its text
+#                            and PDF filters and poppler-utils (the printer
+#                            test): every test (make test, make check)
 #   scripts/setup.sh ci      clang with its sanitizer and fuzzer runtimes, and
 #                            clang-format: what .ci/run adds to make test
 #   scripts/setup.sh bench   run's, plus tmux and Python (the terminal
@@ -39,6 +40,7 @@ run_set() {
   need_cmd cmake cmake
   need_cmd ninja ninja-build
   need_file /usr/include/ncursesw/ncurses.h libncurses-dev
+  need_file /usr/include/cups/cups.h libcups2-dev
 }
 
 case $what in
@@ -49,6 +51,11 @@ case $what in
     need_cmd tmux tmux
     need_cmd python3 python3
     need_cmd chromium chromium
+    need_file /usr/sbin/cupsd cups-daemon
+    need_file /usr/lib/cups/filter/texttopdf cups-filters
+    need_cmd lpstat cups-client
+    need_file /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf fonts-dejavu-core
+    need_cmd pdfinfo poppler-utils
     ;;
   ci)
     need_cmd clang++ clang

@@ -125,6 +125,12 @@ TEST_F(Herramienta, WrongArgumentsGiveTheUsageAndStatus2) {
       {"informe", "--year", "x"},
       {"informe", "-o"},
       {"informe", "-o", ""},
+      {"informe", "--moneda"},
+      {"informe", "--moneda", ""},
+      {"informe", "--moneda", "\x80"},               // not UTF-8
+      {"informe", "--moneda", "\xE2\x82"},           // a character cut short
+      {"informe", "--moneda", "E\nUR"},              // a control character
+      {"informe", "--moneda", "12345678901234567"},  // longer than 16 bytes
   };
   for (const auto& args : casos) {
     SCOPED_TRACE(args.empty() ? "(none)" : args[0]);

@@ -3,6 +3,7 @@
 // on every run, every text spelt as its list (demo_tablas.h) writes it.
 #include <sys/wait.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -89,14 +90,15 @@ TEST_F(Demo, WritesTheFourBooksOfTheWorkingYear) {
   std::set<std::string> nombres;
   for (const auto& e : std::filesystem::directory_iterator("libros"))
     nombres.insert(e.path().filename().string());
-  EXPECT_EQ(nombres,
-            (std::set<std::string>{"Socios.095", "Socios.094", "Articulo.dbf", "GastosI.095"}));
+  EXPECT_EQ(nombres, (std::set<std::string>{"Socios.095", "Socios.094", "Articulo.dbf",
+                                            "GastosI.095", "GastosI.094"}));
 
   // Year 00 follows year 99; a two-digit year is taken as 20yy.
   ASSERT_EQ(Genera("cero 0"), 0);
   EXPECT_TRUE(std::filesystem::exists("cero/Socios.000"));
   EXPECT_TRUE(std::filesystem::exists("cero/Socios.099"));
   EXPECT_TRUE(std::filesystem::exists("cero/GastosI.000"));
+  EXPECT_TRUE(std::filesystem::exists("cero/GastosI.099"));
 }
 
 TEST_F(Demo, MembersHaveSpanishNamesAndPurchasesAcrossTheYear) {
@@ -260,6 +262,35 @@ TEST_F(Demo, EveryTextReadsAsTheListsSpellIt) {
   EXPECT_NE(texto.find("\r\nAtún en aceite lata 80 g,"), std::string::npos) << texto;
 }
 
+// A shop buys in what its members buy: each year's expenses are 70 to 90 %
+// of its members' purchases, so the difference is a fifth or so of them,
+// and only a month of stocking up may spend more than it sells.
+TEST_F(Demo, ExpensesAreAboutFourFifthsOfThePurchasesThisYearAndLast) {
+  ASSERT_EQ(Genera("libros 2026"), 0);
+  for (const char* aa : {"026", "025"}) {
+    SCOPED_TRACE(aa);
+    std::array<int64_t, 12> compras{}, gastos{};
+    for (const INFO_SOCIOS& s : Lee<INFO_SOCIOS>(std::string("libros/Socios.") + aa))
+      for (int i = 0; i < s.NCompras; ++i)
+        if (s.CSocios[i].mes != 0) compras[s.CSocios[i].mes - 1] += s.CSocios[i].Cantidad;
+    const auto lineas = Lee<INFO_PRECIOS>(std::string("libros/GastosI.") + aa);
+    EXPECT_EQ(lineas.size(), 400u);
+    for (const INFO_PRECIOS& g : lineas)
+      gastos[g.Fecha.da_mon - 1] += int64_t{g.Precio} * g.Cantidades;
+    int64_t c = 0, g = 0;
+    int meses_de_mas_gasto = 0;
+    for (size_t m = 0; m < 12; ++m) {
+      c += compras[m];
+      g += gastos[m];
+      EXPECT_GT(gastos[m], compras[m] / 2) << m + 1;
+      if (gastos[m] > compras[m]) ++meses_de_mas_gasto;
+    }
+    EXPECT_GE(g * 100, c * 70);
+    EXPECT_LE(g * 100, c * 90);
+    EXPECT_LE(meses_de_mas_gasto, 1);
+  }
+}
+
 TEST_F(Demo, EveryRunWritesTheSameBytesAndReplacesOldBooks) {
   ASSERT_EQ(Genera("a 2024"), 0);
   // An old file under another spelling of a name is replaced, not kept.
@@ -270,9 +301,9 @@ TEST_F(Demo, EveryRunWritesTheSameBytesAndReplacesOldBooks) {
   std::set<std::string> en_b;
   for (const auto& e : std::filesystem::directory_iterator("b"))
     en_b.insert(e.path().filename().string());
-  EXPECT_EQ(en_b,
-            (std::set<std::string>{"Socios.024", "Socios.023", "Articulo.dbf", "GastosI.024"}));
-  for (const char* f : {"Socios.024", "Socios.023", "Articulo.dbf", "GastosI.024"})
+  EXPECT_EQ(en_b, (std::set<std::string>{"Socios.024", "Socios.023", "Articulo.dbf", "GastosI.024",
+                                         "GastosI.023"}));
+  for (const char* f : {"Socios.024", "Socios.023", "Articulo.dbf", "GastosI.024", "GastosI.023"})
     EXPECT_EQ(ReadFile(std::string("a/") + f), ReadFile(std::string("b/") + f)) << f;
 }
 

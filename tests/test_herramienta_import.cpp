@@ -536,7 +536,7 @@ TEST_F(Importa, RoundTripOfEveryDemoBookGivesTheSameCsvAndTheSameRecords) {
   fs::current_path("demo");
   std::vector<std::string> libros;
   for (const auto& e : fs::directory_iterator(".")) libros.push_back(e.path().filename().string());
-  ASSERT_EQ(libros.size(), 4u);
+  ASSERT_EQ(libros.size(), 5u);  // this year's three, last year's register and expenses
   for (const std::string& f : libros) {
     const Bytes b = ReadFile(f);
     ASSERT_GE(b.size(), size_t{libro::kCabecera}) << f;

@@ -288,6 +288,22 @@ TEST(InformeSumas, PriceListByPlaceInTheProgramsOrderArticlesInTheBooks) {
   EXPECT_EQ(p.lugares[2].articulos[1].precio_socio, 490);
 }
 
+TEST(InformeSumas, MembersWhoJoinedAndWhoLeftByNumberOnceEach) {
+  const informe::Compras antes = SumaCompras(
+      {Socio(1, "A", "", {}), Socio(7, "B", "", {}), Socio(3, "C", "", {}), Socio(9, "D", "", {})});
+  // Member 5 twice, as a register may hold a number twice; a blank record
+  // has no number to count.
+  const informe::Compras ahora =
+      SumaCompras({Socio(5, "E", "", {}), Socio(3, "C", "", {}), Socio(5, "E2", "", {}),
+                   Socio(12, "F", "", {}), Socio(1, "A", "", {}), INFO_SOCIOS{}});
+  EXPECT_EQ(ahora.numeros, (std::vector<int32_t>{1, 3, 5, 12}));
+  const informe::Altas a = informe::Cambios(antes, ahora);
+  EXPECT_EQ(a.entran, (std::vector<int32_t>{5, 12}));
+  EXPECT_EQ(a.salen, (std::vector<int32_t>{7, 9}));
+  const informe::Altas nada = informe::Cambios(ahora, ahora);
+  EXPECT_TRUE(nada.entran.empty() && nada.salen.empty());
+}
+
 TEST(InformePagina, AmountsHavePointsBetweenGroupsOfThreeAndTheirSign) {
   const std::pair<int64_t, const char*> casos[] = {
       {0, "0"},
@@ -323,6 +339,52 @@ TEST(InformePagina, TextsFromTheBooksAreEscapedWherePlaced) {
   EXPECT_NE(p.find("No hay libro de gastos internos del año en la carpeta (GastosI.026)"),
             std::string::npos);
   EXPECT_NE(p.find("falta GastosI.026"), std::string::npos);
+}
+
+TEST(InformePagina, MoneySignIsEscapedAndWithoutOneTheHeadSaysUnidades) {
+  informe::Informe i;
+  i.ano = 2026;
+  i.libro_socios = {"Socios.026", true, false};
+  informe::Anade(&i.compras, Socio(5, "Ana", "Gil", {{1, 4, 1500}}));
+  informe::Cierra(&i.compras);
+  std::string p = informe::Pagina(i);
+  EXPECT_NE(p.find("Importes en unidades enteras"), std::string::npos);
+  EXPECT_NE(p.find("<b>1.500</b>"), std::string::npos);
+  i.moneda = "<€>";
+  p = informe::Pagina(i);
+  EXPECT_EQ(p.find("unidades"), std::string::npos);
+  EXPECT_NE(p.find("Importes en &lt;€&gt;."), std::string::npos);
+  EXPECT_NE(p.find("<b>1.500&#160;&lt;€&gt;</b>"), std::string::npos);
+  EXPECT_NE(p.find("Importe (&lt;€&gt;)"), std::string::npos);
+  EXPECT_EQ(p.find("<€>"), std::string::npos);
+}
+
+TEST(InformePagina, ChangeInPerCentAgainstLastYearOnlyWhereItsBookIsThere) {
+  informe::Informe i;
+  i.ano = 2026;
+  i.libro_socios = {"Socios.026", true, false};
+  i.libro_gastos = {"GastosI.026", true, false};
+  informe::Anade(&i.compras, Socio(5, "Ana", "Gil", {{1, 4, 1200}}));
+  informe::Cierra(&i.compras);
+  informe::Anade(&i.gastos, Gasto(1, 4, 26, 3, 100, 9));  // 900
+  informe::Cierra(&i.gastos);
+  EXPECT_EQ(informe::Pagina(i).find("Cambio"), std::string::npos);
+  i.anterior.ano = 2025;
+  i.anterior.libro_socios = {"Socios.025", true, false};
+  informe::Anade(&i.anterior.compras, Socio(5, "Ana", "Gil", {{1, 4, 960}}));
+  informe::Cierra(&i.anterior.compras);
+  const std::string p = informe::Pagina(i);
+  // Purchases 960 to 1.200: +25 %; no expenses of last year, so neither
+  // their change nor the difference's.
+  for (const char* t :
+       {"<th scope=\"row\">Compras de los socios</th><td class=\"n\">1.200</td><td "
+        "class=\"n\">960</td><td class=\"n\">+25,0&#160;%</td>",
+        "<th scope=\"row\">Gastos internos</th><td class=\"n\">900</td><td class=\"n\"></td>",
+        "(2025: 960, <span class=\"cambio\">+25,0&#160;%</span>)",
+        "no entró ningún socio y no salió ninguno",
+        "<circle class=\"anterior\" data-mes=\"4\" "
+        "data-valor=\"960\""})
+    EXPECT_NE(p.find(t), std::string::npos) << t;
 }
 
 // ------------------------------------------------------- the page's file

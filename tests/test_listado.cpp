@@ -8,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -633,6 +635,51 @@ TEST_F(Listado, AFolderUnderTheNameStaysEmpty) {
   GastosInternos();
   EXPECT_TRUE(fs::is_directory(kPrn));
   EXPECT_TRUE(fs::is_empty(kPrn));
+}
+
+// An environment variable set for one test, and put back as it was.
+struct Entorno {
+  std::string nombre;
+  bool habia;
+  std::string antes;
+  Entorno(const char* n, const std::string& valor) : nombre(n) {
+    const char* v = std::getenv(n);
+    habia = v != nullptr;
+    if (habia) antes = v;
+    ::setenv(n, valor.c_str(), 1);
+  }
+  Entorno(const Entorno&) = delete;
+  Entorno& operator=(const Entorno&) = delete;
+  ~Entorno() {
+    if (habia)
+      ::setenv(nombre.c_str(), antes.c_str(), 1);
+    else
+      ::unsetenv(nombre.c_str());
+  }
+};
+
+// With a printer named but no print server answering, the listing is
+// still written whole, the box says CUPS' reason, and the screen goes on.
+TEST_F(Listado, PrinterWhoseServerDoesNotAnswerIsANoticeAndTheFileStays) {
+  const std::string servidor = fs::absolute("nadie.sock").string();
+  const Entorno impresora("TORVENIA_IMPRESORA", "Oficina");
+  const Entorno cups("CUPS_SERVER", servidor);
+  precios_test::Crea(Articulos(65));
+  MiraAntes();
+  pasos_.Alt('P');
+  MiraCaja();
+  pasos_.Alt('M');
+  ListaPrecios();
+  ASSERT_GE(caja_.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(caja_.begin(), caja_.begin() + 4),
+            (std::vector<std::string>{"ATENCION", "No se pudo imprimir en la impresora", "Oficina",
+                                      "El servidor de impresión no responde:"}));
+  EXPECT_EQ(caja_[4].rfind(servidor.substr(0, 10), 0), 0u) << caja_[4];
+  EXPECT_EQ(std::vector<std::string>(caja_.end() - 2, caja_.end()),
+            (std::vector<std::string>{"El listado queda en el fichero", kPrn}));
+  const std::vector<uint8_t> listado = ReadFile(kPrn);
+  EXPECT_EQ(std::count(listado.begin(), listado.end(), '\f'), 1);
+  EXPECT_EQ(Ficheros(), (std::set<std::string>{precios_test::kFichero, kPrn}));
 }
 
 // A book whose header counts one record more than it holds: the record past

@@ -81,16 +81,18 @@ const Orden kOrdenes[] = {
      Compact},
     {"informe",
      {},
-     {{"--year", "a year"}, {"-o", "a file"}},
+     {{"--year", "a year"}, {"-o", "a file"}, {"--moneda", "a sign"}},
      1,
      "folder",
      ".",
-     "informe [FOLDER] [--year YY] [-o FILE]",
+     "informe [FOLDER] [--year YY] [--moneda SIGN] [-o FILE]",
      "  informe        the year's books of FOLDER (default: the current folder) as one\n"
      "                 HTML page with charts and tables, in Spanish: members'\n"
-     "                 purchases, expenses, their balance, the price list; on the\n"
-     "                 standard output, or whole into FILE with -o; --year: the\n"
-     "                 working year's two digits (default: the current year's)\n",
+     "                 purchases, expenses, their balance, the price list, beside\n"
+     "                 last year's where its books are there; on the standard\n"
+     "                 output, or whole into FILE with -o; --year: the working\n"
+     "                 year's two digits (default: the current year's); --moneda:\n"
+     "                 the sign written after amounts (default: none, \"unidades\")\n",
      Informe},
     {"import",
      {"--replace", "--append"},

@@ -6,7 +6,9 @@
 // takes FILE's name once whole.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -19,6 +21,7 @@
 #include "informe_fichero.h"
 #include "informe_html.h"
 #include "informe_sumas.h"
+#include "libros/formato_fichero.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 
@@ -34,6 +37,42 @@ std::string Base(const std::string& ruta) {
   const auto barra = ruta.rfind('/');
   return barra == std::string::npos ? ruta : ruta.substr(barra + 1);
 }
+
+// A book's bytes read a window at a time, so that its records, read one
+// by one in logical order, cost no system call each.
+struct Ventana {
+  const Fichero& f;
+  int64_t fin;  // the end of the file's whole slots
+  std::vector<uint8_t> bytes;
+  int64_t desde = 0;
+
+  // n bytes at off; false, with errno, when they cannot be read.
+  bool Lee(void* buf, size_t n, int64_t off) {
+    const auto largo = static_cast<int64_t>(n);
+    if (off < desde || off + largo > desde + static_cast<int64_t>(bytes.size())) {
+      constexpr int64_t kVentana = 1 << 20;
+      const int64_t hasta = std::min(fin, off + std::max(kVentana, largo));
+      if (hasta < off + largo) return libro::LeeEn(f, buf, n, off);  // past the slots
+      bytes.resize(static_cast<size_t>(hasta - off));
+      if (!libro::LeeEn(f, bytes.data(), bytes.size(), off)) {
+        bytes.clear();
+        return false;
+      }
+      desde = off;
+    }
+    std::memcpy(buf, bytes.data() + (off - desde), n);
+    return true;
+  }
+
+  // The record at logical position k, as libro::LeeRegistro reads it.
+  bool Registro(int32_t k, void* buf) {
+    const int32_t S = f.cab.SizeReg;
+    uint8_t e[libro::kEntrada];
+    return Lee(e, sizeof e, libro::PosSlot(S, k)) &&
+           Lee(buf, static_cast<size_t>(S),
+               libro::PosArea(S, libro::Lee32(e + libro::kPosNumeroArea)));
+  }
+};
 
 // Reads the book `nombre` of the folder, if it is there, handing each
 // record's bytes to `registro`: kBien when it is missing (l->hay false) or
@@ -61,8 +100,9 @@ int LeeLibro(const std::string& carpeta, const std::string& nombre, Libro espera
   }
   l->fichero = Base(f.nombre);
   std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
+  Ventana v{f, libro::PosSlot(f.cab.SizeReg, libro::SlotsEnFichero(f)), {}};
   for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
-    if (!libro::LeeRegistro(f, k, buf.data())) {
+    if (!v.Registro(k, buf.data())) {
       Queja(f.nombre + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
       return kUso;
     }
@@ -79,6 +119,23 @@ std::function<void(const char*)> Sumando(Suma* s) {
     std::memcpy(&r, bytes, sizeof r);
     informe::Anade(s, r);
   };
+}
+
+// Whether `s` is UTF-8 text of no control character.
+bool Utf8Valido(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const size_t n = b < 0x80             ? 1
+                     : (b & 0xE0) == 0xC0 ? 2
+                     : (b & 0xF0) == 0xE0 ? 3
+                     : (b & 0xF8) == 0xF0 ? 4
+                                          : 0;
+    if (n == 0 || i + n > s.size() || b < 0x20 || b == 0x7F) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
 }
 
 // The two digits of --year; false when `v` is not 0 to 99.
@@ -104,6 +161,12 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
     return UsoMal("--year takes the working year's two digits, 0 to 99, not " + o->second);
   const auto o = opciones.find("-o");
   if (o != opciones.end() && o->second.empty()) return UsoMal("-o needs a file name");
+  std::string moneda;
+  if (const auto m = opciones.find("--moneda"); m != opciones.end()) {
+    moneda = m->second;
+    if (moneda.empty() || moneda.size() > 16 || !Utf8Valido(moneda))
+      return UsoMal("--moneda takes a sign of 1 to 16 bytes of UTF-8, such as EUR or €");
+  }
 
   struct stat st;
   if (::stat(carpeta.c_str(), &st) != 0) {
@@ -118,6 +181,7 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
   informe::Informe datos;
   datos.ano = AnoCompleto(aa, ahora);
   datos.carpeta = carpeta;
+  datos.moneda = moneda;
   char fecha[48], socios[32], gastos[32];
   std::snprintf(fecha, sizeof fecha, "%02d-%02d-%04d", hoy.tm_mday, hoy.tm_mon + 1,
                 hoy.tm_year + 1900);
@@ -138,6 +202,26 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
                              Sumando<INFO_ARTICULOS>(&datos.precios));
       r != kBien)
     return r;
+  // Last year's members register and expenses, where they are there.
+  const int antes = (aa + 99) % 100;
+  informe::Anterior& anterior = datos.anterior;
+  anterior.ano = datos.ano - 1;
+  anterior.gastos.aa = antes;
+  std::snprintf(socios, sizeof socios, "Socios.%03d", antes);
+  std::snprintf(gastos, sizeof gastos, "GastosI.%03d", antes);
+  if (const int r = LeeLibro(carpeta, socios, Libro::kSocios, &anterior.libro_socios,
+                             Sumando<INFO_SOCIOS>(&anterior.compras));
+      r != kBien)
+    return r;
+  if (const int r = LeeLibro(carpeta, gastos, Libro::kGastos, &anterior.libro_gastos,
+                             Sumando<INFO_PRECIOS>(&anterior.gastos));
+      r != kBien)
+    return r;
+  informe::Cierra(&anterior.compras);
+  informe::Cierra(&anterior.gastos);
+  std::snprintf(socios, sizeof socios, "Socios.%03d", aa);
+  std::snprintf(gastos, sizeof gastos, "GastosI.%03d", aa);
+
   if (!datos.libro_socios.hay && !datos.libro_gastos.hay && !datos.libro_precios.hay) {
     Queja(carpeta + ": none of the year's books is there (" + socios + ", " + gastos +
           ", Articulo.dbf)");

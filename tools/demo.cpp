@@ -1,7 +1,10 @@
 // torvenia-demo: writes a set of demo books into a folder, always the same
-// for a given working year: 300 members with their purchases, last year's
-// register, 150 articles and 400 internal expenses from 20 suppliers.
+// for a given working year: 300 members with their purchases, 150 articles
+// and 400 internal expenses from 20 suppliers, about four fifths of the
+// members' purchases as a shop that buys in what its members buy; and last
+// year's register and expenses.
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -196,8 +199,28 @@ std::vector<INFO_ARTICULOS> Articulos() {
 
 // -------------------------------------------------------------- expenses
 
-std::vector<INFO_PRECIOS> Gastos(int ano) {
-  Azar a{0x676173746f73ull};
+// The purchases of a members register, month by month.
+std::array<int64_t, 12> ComprasPorMes(const std::vector<INFO_SOCIOS>& socios) {
+  std::array<int64_t, 12> meses{};
+  for (const INFO_SOCIOS& s : socios)
+    for (int i = 0; i < s.NCompras; ++i)
+      if (s.CSocios[i].mes >= 1 && s.CSocios[i].mes <= 12)
+        meses[s.CSocios[i].mes - 1] += s.CSocios[i].Cantidad;
+  return meses;
+}
+
+// What the shop spends in a month buying in what its members buy, in per
+// cent of their purchases: about four fifths, more in November, when it
+// stocks up for Christmas, and less in December, when it sells that stock.
+int Parte(int mes, Azar& a) {
+  return mes == 11 ? a.Entre(102, 110) : mes == 12 ? a.Entre(62, 68) : a.Entre(74, 86);
+}
+
+// 400 lines of the year's expenses from the 20 suppliers, their prices set
+// so that each month's sum is Parte of that month's members' purchases.
+std::vector<INFO_PRECIOS> Gastos(int ano, const std::array<int64_t, 12>& compras,
+                                 uint64_t semilla) {
+  Azar a{semilla};
   std::vector<INFO_PRECIOS> v;
   for (int i = 0; i < 400; ++i) {
     INFO_PRECIOS g{};
@@ -213,6 +236,16 @@ std::vector<INFO_PRECIOS> Gastos(int ano) {
     g.Precio = (base * (90 + a.Entre(0, 25)) / 100 + cual * base / 10) / 5 * 5;
     g.Cantidades = static_cast<int16_t>(prov == 16 ? a.Entre(20, 80) : a.Entre(1, 12));
     v.push_back(g);
+  }
+  std::array<int64_t, 12> listado{};
+  for (const INFO_PRECIOS& g : v) listado[g.Fecha.da_mon - 1] += int64_t{g.Precio} * g.Cantidades;
+  for (int m = 0; m < 12; ++m) {
+    if (listado[m] == 0) continue;
+    const int64_t objetivo = compras[m] * Parte(m + 1, a) / 100;
+    for (INFO_PRECIOS& g : v)
+      if (g.Fecha.da_mon == m + 1)
+        g.Precio = static_cast<int32_t>(
+            std::max<int64_t>(5, (int64_t{g.Precio} * objetivo / listado[m] + 2) / 5 * 5));
   }
   std::stable_sort(v.begin(), v.end(), [](const INFO_PRECIOS& x, const INFO_PRECIOS& y) {
     return x.Fecha.da_mon != y.Fecha.da_mon ? x.Fecha.da_mon < y.Fecha.da_mon
@@ -253,17 +286,21 @@ int main(int argc, char** argv) {
   }
 
   const int aa = ano % 100, anterior = (aa + 99) % 100;
-  char socios[32], pasados[32], gastos[32];
+  char socios[32], pasados[32], gastos[32], gastos_pasados[32];
   std::snprintf(socios, sizeof socios, "Socios.%03d", aa);
   std::snprintf(pasados, sizeof pasados, "Socios.%03d", anterior);
   std::snprintf(gastos, sizeof gastos, "GastosI.%03d", aa);
+  std::snprintf(gastos_pasados, sizeof gastos_pasados, "GastosI.%03d", anterior);
 
   const std::vector<Persona> gente = Personas();
+  const std::vector<INFO_SOCIOS> este = Socios(gente, false, ano);
+  const std::vector<INFO_SOCIOS> pasado = Socios(gente, true, ano - 1);
   std::printf("Demo books of the working year %02d in %s:\n", aa, carpeta.c_str());
-  Escribe(carpeta, socios, Socios(gente, false, ano));
-  Escribe(carpeta, pasados, Socios(gente, true, ano - 1));
+  Escribe(carpeta, socios, este);
+  Escribe(carpeta, pasados, pasado);
   Escribe(carpeta, "Articulo.dbf", Articulos());
-  Escribe(carpeta, gastos, Gastos(ano));
+  Escribe(carpeta, gastos, Gastos(ano, ComprasPorMes(este), 0x676173746f73ull));
+  Escribe(carpeta, gastos_pasados, Gastos(ano - 1, ComprasPorMes(pasado), 0x70617361646f73ull));
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
     Falla(std::string("cannot write the standard output: ") + std::strerror(errno));
   return 0;

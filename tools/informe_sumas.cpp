@@ -71,6 +71,7 @@ bool AntesPlegado(const std::string& x, const std::string& y) {
 void Anade(Compras* c, const INFO_SOCIOS& s) {
   if (SocioEnBlanco(s)) return;
   ++c->socios;
+  c->numeros.push_back(s.NSocio);
   Comprador quien;
   const int n = ComprasEnUso(s);
   for (int i = 0; i < n; ++i) {
@@ -96,6 +97,8 @@ void Anade(Compras* c, const INFO_SOCIOS& s) {
 }
 
 void Cierra(Compras* c) {
+  std::sort(c->numeros.begin(), c->numeros.end());
+  c->numeros.erase(std::unique(c->numeros.begin(), c->numeros.end()), c->numeros.end());
   c->mejores.resize(std::min<size_t>(10, c->compradores.size()));
   std::partial_sort_copy(c->compradores.begin(), c->compradores.end(), c->mejores.begin(),
                          c->mejores.end(), [](const Comprador& x, const Comprador& y) {
@@ -148,6 +151,15 @@ void Cierra(Precios* p) {
   p->lugares.clear();
   std::transform(orden.begin(), orden.end(), std::back_inserter(p->lugares),
                  [](const auto& o) { return *o.second; });
+}
+
+Altas Cambios(const Compras& antes, const Compras& ahora) {
+  Altas a;
+  std::set_difference(ahora.numeros.begin(), ahora.numeros.end(), antes.numeros.begin(),
+                      antes.numeros.end(), std::back_inserter(a.entran));
+  std::set_difference(antes.numeros.begin(), antes.numeros.end(), ahora.numeros.begin(),
+                      ahora.numeros.end(), std::back_inserter(a.salen));
+  return a;
 }
 
 }  // namespace informe

@@ -41,6 +41,7 @@ struct Compras {
   int64_t total = 0;  // the sum of the months
   int fuera = 0;      // purchases left out: a month outside 1 to 12
   int64_t fuera_importe = 0;
+  std::vector<int32_t> numeros;        // by Cierra: every member's number, ascending, once
   std::vector<Comprador> compradores;  // every member with a purchase counted, in book order
   std::vector<Comprador> mejores;      // by Cierra: the ten who bought most, most first
 };
@@ -94,5 +95,12 @@ void Anade(Gastos* g, const INFO_PRECIOS& p);
 void Cierra(Gastos* g);
 void Anade(Precios* p, const INFO_ARTICULOS& a);
 void Cierra(Precios* p);
+
+// The members of `ahora` whose number `antes` has not (who joined), and
+// those of `antes` whose number `ahora` has not (who left), ascending.
+struct Altas {
+  std::vector<int32_t> entran, salen;
+};
+Altas Cambios(const Compras& antes, const Compras& ahora);
 
 }  // namespace informe

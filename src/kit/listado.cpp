@@ -17,6 +17,7 @@
 #include "kit/campo.h"
 #include "kit/config.h"
 #include "kit/formato.h"
+#include "kit/impresora.h"
 
 namespace {
 
@@ -155,10 +156,14 @@ void ImprimeListado(const ListadoLibro& L) {
   const ResultadoListado r = EscribeListado(L, fichero.c_str(), pc::today());
 
   char l1[kAncho + 1], l2[kAncho + 1];
+  const auto impresora = ImpresoraPedida();
   if (r.escrito && r.error != 0) {
     Motivo(r.error, l1, sizeof l1);
     Optar(0, "ATENCION", "El listado está escrito en el fichero"_cp, nombre.c_str(),
           "pero un corte de luz puede perderlo:", l1, nullptr);
+  } else if (r.escrito && impresora) {
+    ImprimeEnImpresora(*impresora, fichero.c_str(), nombre.c_str(),
+                       dos::Cp437ToUtf8(L.titulo, std::strlen(L.titulo)), r.registros, r.paginas);
   } else if (r.escrito) {
     const bool uno = r.registros == 1;
     std::snprintf(l1, sizeof l1, "%d %s en %d %s", r.registros, uno ? "registro" : "registros",
