@@ -58,16 +58,18 @@ const Orden kOrdenes[] = {
      "  check FILE     every rule of the format; says what is wrong. Never writes.\n",
      Check},
     {"export",
-     {"--compras", "--raw"},
-     {},
+     {"--compras", "--raw", "--xlsx"},
+     {{"-o", "a file"}},
      1,
      "file",
      nullptr,
-     "export [--compras] [--raw] FILE",
+     "export [--compras] [--raw] [--xlsx] [-o OUT] FILE",
      "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
      "                 in the book's order; --compras: one row per member purchase;\n"
      "                 a text that a spreadsheet would take for a formula is written\n"
-     "                 after a ', unless --raw\n",
+     "                 after a ', unless --raw; -o: whole into OUT, as a workbook\n"
+     "                 when its name ends in .xlsx or with --xlsx (texts as texts,\n"
+     "                 the members' purchases as a second sheet)\n",
      Export},
     {"compact",
      {},
