@@ -427,8 +427,8 @@ TEST(Hojas, HostileWorkbooksAreRefusedInBoundedTimeAndMemory) {
     const Medida m = Mide(c.bytes);
     EXPECT_FALSE(m.leido);
     EXPECT_NE(m.error.find(c.razon), std::string::npos) << m.error;
-    EXPECT_LT(m.segundos, 30.0);   // bounded: well under a second here
-    EXPECT_LT(m.kib, 400 * 1024);  // the bounds let no more than this be held
+    EXPECT_LT(m.segundos, 30.0);  // bounded: well under a second here
+    EXPECT_LT(m.kib, 64 * 1024);  // refused long before a bound of memory matters
     std::printf("%-28s %6.3f s %8ld KiB  %s\n", c.nombre, m.segundos, m.kib, m.error.c_str());
   }
   // The same workbook whole reads.
