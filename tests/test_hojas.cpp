@@ -437,3 +437,34 @@ TEST(Hojas, HostileWorkbooksAreRefusedInBoundedTimeAndMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Hojas, EachCellIsTheTextACsvFieldWouldHold) {
+  struct Caso {
+    hoja::Celda celda;
+    bool vale;
+    const char* texto;  // or a piece of the fault
+  } const casos[] = {
+      {{1, Tipo::kTexto, "0012", 0, false}, true, "0012"},
+      {{1, Tipo::kNumero, "", 1234, false}, true, "1234"},
+      {{1, Tipo::kNumero, "", -5, true}, true, "-5"},
+      {{1, Tipo::kNumero, "", 12.5, false}, true, "12.5"},
+      {{1, Tipo::kNumero, "", 1e20, false}, true, "1e+20"},
+      {{1, Tipo::kFecha, "", 46086, false}, true, "2026-03-05"},
+      {{1, Tipo::kFecha, "", 46086.25, false}, true, "46086.25"},
+      {{1, Tipo::kVacia, "", 0, false}, true, ""},
+      {{1, Tipo::kVacia, "", 0, true}, false, "does not hold"},
+      {{1, Tipo::kError, "#N/A", 0, true}, false, "holds the error #N/A of a formula"},
+  };
+  for (const Caso& c : casos) {
+    std::string t, falta;
+    EXPECT_EQ(hoja::ComoTexto(c.celda, &t, &falta), c.vale) << c.texto;
+    if (c.vale)
+      EXPECT_EQ(t, c.texto);
+    else
+      EXPECT_NE(falta.find(c.texto), std::string::npos) << falta;
+  }
+}
+
+}  // namespace

@@ -49,6 +49,12 @@ bool FechaIso(double serie, std::string* iso);
 // The serial of a date; false when it is not one.
 bool SerieFecha(int ano, int mes, int dia, double* serie);
 
+// The cell as the text a CSV field would hold for it: a text as it is, a
+// number in decimal (whole numbers without a point), a date as yyyy-mm-dd.
+// False, with why in *falta, for an error value or a formula whose value
+// the file does not hold.
+bool ComoTexto(const Celda& c, std::string* texto, std::string* falta);
+
 // ------------------------------------------------------------ the reader
 
 // Bounds on what a workbook may hold; past any of them it is refused, so

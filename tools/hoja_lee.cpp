@@ -79,6 +79,40 @@ bool FechaIso(double serie, std::string* iso) {
   return true;
 }
 
+bool ComoTexto(const Celda& c, std::string* texto, std::string* falta) {
+  texto->clear();
+  switch (c.tipo) {
+    case Tipo::kVacia:
+      if (!c.formula) return true;
+      *falta =
+          "a formula whose value the workbook does not hold: open it in the spreadsheet program "
+          "and save it again";
+      return false;
+    case Tipo::kTexto:
+      *texto = c.texto;
+      return true;
+    case Tipo::kError:
+      *falta = "holds the error " + c.texto + (c.formula ? " of a formula" : "");
+      return false;
+    case Tipo::kFecha:
+      if (FechaIso(c.numero, texto)) return true;
+      [[fallthrough]];
+    case Tipo::kNumero: {
+      char b[64];
+      const double n = c.numero;
+      if (std::floor(n) == n && std::fabs(n) < 1e18) {
+        std::snprintf(b, sizeof b, "%lld", static_cast<long long>(n));
+        *texto = b;
+      } else {
+        const auto r = std::to_chars(b, b + sizeof b, n);
+        texto->assign(b, r.ptr);
+      }
+      return true;
+    }
+  }
+  return true;
+}
+
 namespace {
 
 // ------------------------------------------------------------ the XML
