@@ -4,10 +4,6 @@
 // that a spreadsheet would take for a formula is written after a ', unless
 // --raw. Or as a workbook (-o FILE.xlsx, or --xlsx): typed cells, the
 // members' purchases as the second sheet.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -20,8 +16,8 @@
 #include <vector>
 
 #include "bdatos_comandos.h"
-#include "dos/archivo.h"
 #include "hoja_calculo.h"
+#include "informe_fichero.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 
@@ -40,7 +36,7 @@ struct TextoCsv {
 };
 
 template <size_t N>
-TextoCsv Celda(const char (&campo)[N]) {
+TextoCsv Celda(const dos::Texto437<N>& campo) {
   return {Texto(campo)};
 }
 
@@ -268,30 +264,6 @@ bool Hojas(libro::Fichero& f, const std::string& fichero, Libro libro, int ahora
   return true;
 }
 
-// `bytes` whole into `destino`, written beside it under a temporary name,
-// synced, renamed into place and the folder synced; false, told, when it
-// cannot be, and then `destino` is as it was.
-bool EscribeFichero(const std::string& destino, const std::string& bytes) {
-  std::string temporal = destino + ".XXXXXX";
-  dos::Descriptor fd(::mkstemp(temporal.data()));
-  if (!fd.valid()) {
-    Queja(destino + ": cannot create a temporary file beside it: " + std::strerror(errno));
-    return false;
-  }
-  const mode_t mascara = ::umask(0);
-  ::umask(mascara);
-  errno = 0;
-  bool bien = dos::write_at(fd.get(), bytes.data(), bytes.size(), 0) &&
-              ::fchmod(fd.get(), 0666 & ~mascara) == 0 && dos::sync(fd.get());
-  if (bien) bien = ::close(fd.release()) == 0;
-  if (bien) bien = dos::rename_synced(temporal.c_str(), destino.c_str()) == 0;
-  if (!bien) {
-    Queja(destino + ": cannot be written: " + std::strerror(errno ? errno : ENOSPC));
-    ::unlink(temporal.c_str());
-  }
-  return bien;
-}
-
 // Whether `nombre` ends in .xlsx, in any case.
 bool EsLibroXlsx(const std::string& nombre) {
   constexpr std::string_view kFin = ".xlsx";
@@ -355,7 +327,11 @@ int Export(const Ficheros& ficheros, const Opciones& opciones) {
   }
   if (!CierraLectura(&f, fichero)) return destino.empty() ? Salida(kUso) : kUso;
   if (destino.empty()) return Salida(kBien);
-  return EscribeFichero(destino, bytes) ? kBien : kUso;
+  if (const std::string mal = informe::EscribeFichero(destino, bytes); !mal.empty()) {
+    Queja(mal);
+    return kUso;
+  }
+  return kBien;
 }
 
 }  // namespace bdatos_cmd
