@@ -1,7 +1,9 @@
 // The books' workbooks with the real spreadsheet program: LibreOffice Calc,
 // headless, opens what bdatos export writes and saves it again; what it saved
-// holds the same cells, texts that look like numbers or dates kept as typed.
-// Skipped where LibreOffice is not installed.
+// holds the same cells, texts that look like numbers or dates kept as typed,
+// and imports into the same book byte for byte; so does the CSV it saves
+// from a Spanish sheet, and a workbook it saved after one cell was changed
+// imports with that one change. Skipped where LibreOffice is not installed.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -16,8 +19,10 @@
 #include <vector>
 
 #include "bdatos/bdatos.h"
+#include "dos/texto437.h"
 #include "herramienta.h"
 #include "hoja_calculo.h"
+#include "libros/lector.h"
 #include "libros/libros.h"
 #include "support.h"
 
@@ -74,6 +79,10 @@ int Corre(std::vector<std::string> args, const std::string& registro, std::chron
   }
 }
 
+void Escribe(const std::string& path, const std::string& texto) {
+  WriteFile(path, std::vector<uint8_t>(texto.begin(), texto.end()));
+}
+
 class LibreOffice : public InTempDir {
  protected:
   void SetUp() override {
@@ -82,24 +91,32 @@ class LibreOffice : public InTempDir {
     if (soffice_.empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
   }
 
-  // The workbooks `ficheros` opened by LibreOffice and saved again as
-  // workbooks into folder `salida`.
-  void GuardaDeNuevo(const std::vector<std::string>& ficheros, const std::string& salida) {
-    std::vector<std::string> args{
-        soffice_,
-        "-env:UserInstallation=file://" + (fs::current_path() / "perfil").string(),
-        "--headless",
-        "--norestore",
-        "--nologo",
-        "--convert-to",
-        "xlsx:Calc MS Excel 2007 XML",
-        "--outdir",
-        salida};
+  // The workbooks `ficheros` opened by LibreOffice and saved again into
+  // folder `salida` in the form `filtro` (by default a workbook), its
+  // locale Spanish (Spain) in a profile of its own.
+  void GuardaDeNuevo(const std::vector<std::string>& ficheros, const std::string& salida,
+                     const std::string& filtro = "xlsx:Calc MS Excel 2007 XML") {
+    const fs::path perfil = fs::current_path() / "perfil";
+    fs::create_directories(perfil / "user");
+    fs::create_directories(salida);
+    Escribe((perfil / "user" / "registrymodifications.xcu").string(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<oor:items "
+            "xmlns:oor=\"http://openoffice.org/2001/registry\" "
+            "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+            "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">\n<item "
+            "oor:path=\"/org.openoffice.Setup/L10N\"><prop oor:name=\"ooSetupSystemLocale\" "
+            "oor:op=\"fuse\"><value>es-ES</value></prop></item>\n</oor:items>\n");
+    std::vector<std::string> args{soffice_,     "-env:UserInstallation=file://" + perfil.string(),
+                                  "--headless", "--norestore",
+                                  "--nologo",   "--convert-to",
+                                  filtro,       "--outdir",
+                                  salida};
     args.insert(args.end(), ficheros.begin(), ficheros.end());
     const int st = Corre(args, "soffice.log", std::chrono::seconds(240));
     ASSERT_EQ(st, 0) << Contenido("soffice.log");
+    const std::string ext = "." + filtro.substr(0, filtro.find(':'));
     for (const std::string& f : ficheros)
-      ASSERT_TRUE(fs::exists(fs::path(salida) / fs::path(f).filename()))
+      ASSERT_TRUE(fs::exists(fs::path(salida) / fs::path(f).filename().replace_extension(ext)))
           << f << ": " << Contenido("soffice.log");
   }
 
@@ -138,46 +155,74 @@ void Iguales(const std::vector<hoja::Hoja>& a, const std::vector<hoja::Hoja>& b,
 }
 
 template <size_t N>
-void Pon(char (&campo)[N], const char* cp437) {
-  std::memset(campo, 0, N);
-  std::memcpy(campo, cp437, std::min(N, std::strlen(cp437)));
+void Pon(dos::Texto437<N>& campo, const char* cp437) {
+  std::memset(campo.Bytes(), 0, N);
+  std::memcpy(campo.Bytes(), cp437, std::min(N - 1, std::strlen(cp437)));
 }
 
-TEST_F(LibreOffice, SavesTheExportedWorkbooksAgainWithTheSameCells) {
+// The demo books and a price list of texts a spreadsheet would take for
+// something else, in demo/; their names. Without `comilla` no text begins
+// with ', which a CSV file's import takes for export's mark.
+std::vector<std::string> Libros(bool comilla = true) {
   const std::string orden = "'" + Herramienta("torvenia-demo") + "' demo >/dev/null 2>&1";
   const int st = std::system(orden.c_str());
-  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-  // A price list of texts a spreadsheet would take for something else.
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   {
     BDatos b;
-    ASSERT_EQ(b.AbrirReg("demo/Articulo.097", sizeof(INFO_ARTICULOS)), 0);
+    EXPECT_EQ(b.AbrirReg("demo/Articulo.097", sizeof(INFO_ARTICULOS)), 0);
     const char* textos[] = {"0012", "=1+1", "1/2",        "50%",   "3e5",
                             "'x",   "-5",   "05/03/2026", "1.234", "\xA4\x82\x9C"};
     int32_t precio = -3;
     for (const char* t : textos) {
+      if (!comilla && t[0] == '\'') continue;
       INFO_ARTICULOS a{};
       Pon(a.Articulo, t);
       Pon(a.Ubicacion, t);
       a.Precio = precio;
       a.PrecioArt = precio * 1000;
       precio += 777;
-      ASSERT_EQ(b.InsReg(&a, b.Registros(), 1), 0);
+      EXPECT_EQ(b.InsReg(&a, b.Registros(), 1), 0);
     }
   }
   std::vector<std::string> libros;
-  for (const auto& e : fs::directory_iterator("demo")) {
-    const std::string x = e.path().string() + ".xlsx";
-    const Salida s = Bdatos({"export", "-o", x, e.path().string()});
-    ASSERT_EQ(s.status, 0) << s.err;
-    libros.push_back(x);
-  }
+  for (const auto& e : fs::directory_iterator("demo")) libros.push_back(e.path().string());
+  std::sort(libros.begin(), libros.end());
+  return libros;
+}
+
+// A copy of `libro` replaced from `fichero` (with the options `mas`): its
+// bytes are `esperado`.
+void ImportaIgual(const std::string& libro, const std::vector<std::string>& mas,
+                  const std::string& fichero, const std::vector<uint8_t>& esperado) {
+  SCOPED_TRACE(fichero);
+  const std::string copia = "copia/" + fs::path(libro).filename().string();
+  fs::create_directories("copia");
+  fs::copy_file(libro, copia, fs::copy_options::overwrite_existing);
+  std::vector<std::string> args{"import", "--replace"};
+  args.insert(args.end(), mas.begin(), mas.end());
+  args.insert(args.end(), {copia, fichero});
+  const Salida s = Bdatos(args);
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_EQ(ReadFile(copia), esperado);
+  if (ReadFile(copia) == esperado) return;
+  // Where they differ, readably.
+  EXPECT_EQ(Bdatos({"export", copia}).out, Bdatos({"export", libro}).out);
+}
+
+TEST_F(LibreOffice, SavesTheExportedWorkbooksAgainWithTheSameCellsWhichImportAsTheSameBook) {
+  const std::vector<std::string> libros = Libros();
   ASSERT_EQ(libros.size(), 5u);
-  fs::create_directory("guardados");
-  GuardaDeNuevo(libros, "guardados");
-  for (const std::string& x : libros) {
-    const auto antes = Hojas(x);
-    const auto despues = Hojas("guardados/" + fs::path(x).filename().string());
-    Iguales(antes, despues, x);
+  std::vector<std::string> xlsx;
+  for (const std::string& l : libros) {
+    xlsx.push_back(l + ".xlsx");
+    const Salida s = Bdatos({"export", "-o", xlsx.back(), l});
+    ASSERT_EQ(s.status, 0) << s.err;
+  }
+  GuardaDeNuevo(xlsx, "guardados");
+  for (size_t k = 0; k < libros.size(); ++k) {
+    const std::string guardado = "guardados/" + fs::path(xlsx[k]).filename().string();
+    Iguales(Hojas(xlsx[k]), Hojas(guardado), xlsx[k]);
+    ImportaIgual(libros[k], {}, guardado, ReadFile(libros[k]));
   }
   // The texts are still texts, as typed.
   const auto h = Hojas("guardados/Articulo.097.xlsx");
@@ -189,6 +234,76 @@ TEST_F(LibreOffice, SavesTheExportedWorkbooksAgainWithTheSameCells) {
       visto |= f.celdas.at(0).tipo == hoja::Tipo::kTexto && f.celdas.at(0).texto == t;
     EXPECT_TRUE(visto) << t;
   }
+}
+
+TEST_F(LibreOffice, TheCsvItSavesFromASpanishSheetImportsAsTheSameBook) {
+  const std::vector<std::string> libros = Libros(false);
+  std::string gastos;
+  for (const std::string& l : libros) {
+    SCOPED_TRACE(l);
+    ASSERT_EQ(Bdatos({"export", "-o", l + ".xlsx", l}).status, 0);
+    // Semicolons, quotes, and Windows-1252 (1) for the price list of
+    // texts, which it can write; UTF-8 (76) for the demo books, some of
+    // whose texts hold box-drawing characters it cannot.
+    const bool ansi = l.ends_with("Articulo.097");
+    GuardaDeNuevo(
+        {l + ".xlsx"}, "csv",
+        std::string("csv:Text - txt - csv (StarCalc):59,34,") + (ansi ? "1" : "76") + ",1");
+    const std::string csv = "csv/" + fs::path(l).filename().string() + ".csv";
+    std::vector<std::string> mas;
+    if (l.find("Socios") != std::string::npos) {
+      // The CSV holds the first sheet; the purchases as export writes them.
+      ASSERT_EQ(Bdatos({"export", "--compras", "-o", "compras.csv", l}).status, 0);
+      mas = {"--compras", "compras.csv"};
+    }
+    ImportaIgual(l, mas, csv, ReadFile(l));
+    if (l.find("GastosI") != std::string::npos) gastos = Contenido(csv);
+  }
+  // Semicolons, amounts with thousands points and dates dd/mm/yyyy, as the
+  // sheet shows them.
+  EXPECT_EQ(gastos.rfind("\"Fecha\";\"Articulo\";", 0), 0u) << gastos.substr(0, 300);
+  EXPECT_NE(gastos.find("/2026;"), std::string::npos) << gastos.substr(0, 300);
+  EXPECT_NE(gastos.find(".0"), std::string::npos) << gastos.substr(0, 300);
+}
+
+TEST_F(LibreOffice, AWorkbookSavedAfterOneCellChangedImportsWithThatOneChange) {
+  Libros();
+  const std::string libro = "demo/Articulo.dbf";
+  ASSERT_EQ(Bdatos({"export", "-o", "precios.xlsx", libro}).status, 0);
+  // The sheet again, cell for cell, with the price of its third article
+  // changed.
+  const auto h = Hojas("precios.xlsx");
+  ASSERT_EQ(h.size(), 1u);
+  hoja::HojaNueva nueva{h[0].nombre, {}, {}};
+  for (const hoja::Celda& c : h[0].filas.at(0).celdas)
+    nueva.columnas.push_back(
+        {c.texto, c.texto.starts_with("Precio") ? hoja::Formato::kEntero : hoja::Formato::kTexto});
+  for (size_t i = 1; i < h[0].filas.size(); ++i) {
+    std::vector<hoja::Valor> fila(nueva.columnas.size());
+    for (const hoja::Celda& c : h[0].filas[i].celdas)
+      fila.at(static_cast<size_t>(c.columna - 1)) = c.tipo == hoja::Tipo::kTexto
+                                                        ? hoja::Valor::Texto(c.texto)
+                                                        : hoja::Valor::Numero(c.numero);
+    if (i == 3) fila.at(1) = hoja::Valor::Numero(98765);
+    nueva.filas.push_back(fila);
+  }
+  std::string bytes, error;
+  ASSERT_TRUE(hoja::Escribe({nueva}, ".", &bytes, &error)) << error;
+  Escribe("cambiado.xlsx", bytes);
+  GuardaDeNuevo({"cambiado.xlsx"}, "guardados");
+  // Every record as it was but the third, whose Precio is the new one.
+  auto antes = libro::Vivos<INFO_ARTICULOS>(ReadFile(libro));
+  ASSERT_GT(antes.size(), 3u);
+  ASSERT_NE(antes[2].Precio, 98765);
+  antes[2].Precio = 98765;
+  fs::create_directories("copia");
+  fs::copy_file(libro, "copia/Articulo.dbf");
+  const Salida s = Bdatos({"import", "--replace", "copia/Articulo.dbf", "guardados/cambiado.xlsx"});
+  ASSERT_EQ(s.status, 0) << s.err;
+  const auto despues = libro::Vivos<INFO_ARTICULOS>(ReadFile("copia/Articulo.dbf"));
+  ASSERT_EQ(despues.size(), antes.size());
+  for (size_t k = 0; k < antes.size(); ++k)
+    EXPECT_EQ(std::memcmp(&despues[k], &antes[k], sizeof antes[k]), 0) << "record " << k;
 }
 
 }  // namespace
