@@ -163,7 +163,10 @@ def libro(hoja, metodo):
     b = io.BytesIO()
     with zipfile.ZipFile(b, "w", metodo) as z:
         for nombre, xml in partes.items():
-            z.writestr(nombre, '<?xml version="1.0" encoding="UTF-8"?>' + xml)
+            # A fixed time, so that the seeds are the same on every run.
+            info = zipfile.ZipInfo(nombre, date_time=(1980, 1, 1, 0, 0, 0))
+            info.compress_type = metodo
+            z.writestr(info, '<?xml version="1.0" encoding="UTF-8"?>' + xml)
     return b.getvalue()
 
 
@@ -178,3 +181,12 @@ escribe("fuzz_hoja", "comprimido", libro(FILAS, zipfile.ZIP_DEFLATED))
 escribe("fuzz_hoja", "sin_referencias",
         libro("<row><c><v>1</v></c><c t=\"s\"><v>0</v></c></row><row><c/></row>",
               zipfile.ZIP_STORED))
+
+# ---- fuzz_csv: the separator (% 4: comma, semicolon, tab, the header's),
+# then the file.
+escribe("fuzz_csv", "export", b"\x00Articulo,Precio,Ubicacion,PrecioArt\r\n"
+        b"\"Aceite \"\"virgen\"\", 1 l\",1200,Almac\xc3\xa9n,1000\r\nPan,-5,,0\r\n")
+escribe("fuzz_csv", "espanol", b"\x03sep=;\r\nFecha;Art\xedculo;N\xba Pdor;Precio;Und;Total\r\n"
+        b"05/03/2026;Harina;4;1.250;3;3.750 \x80\r\n;;;;;\r\n5/3/26;Sal;1;1.234,00;1;\x80 1\r\n")
+escribe("fuzz_csv", "tabuladores", b"\x02NSocio\tFecha\tCantidad\n12\t05-03\t1 500\n12\t\t0\n")
+escribe("fuzz_csv", "comillas", b"\x01a;\"b\nc\";\"d\"\"e\"\r\n\"sin cerrar;x\r\n")
