@@ -427,12 +427,43 @@ TEST_F(Hojas, AWorkbooksFaultsNameTheSheetTheRowAndTheColumn) {
             "p.xlsx:Articulos:4: column Ubicacion: 15 characters; the field holds 14\n"
             "bdatos: Articulo.dbf: nothing imported: 3 faults in the workbook\n");
   EXPECT_FALSE(fs::exists("Articulo.dbf"));
-  // Not a workbook at all.
+  // A workbook cut short, over a book that stays as it was.
+  Escribe("p.csv", "Articulo,Precio,Ubicacion,PrecioArt\r\nPan,1,,1\r\n");
+  ASSERT_EQ(Bdatos({"import", "Articulo.dbf", "p.csv"}).status, 0);
+  const std::vector<uint8_t> antes = ReadFile("Articulo.dbf");
   Escribe("roto.xlsx", bytes.substr(0, bytes.size() / 2));
-  const Salida r = Bdatos({"import", "Articulo.dbf", "roto.xlsx"});
+  const Salida r = Bdatos({"import", "--replace", "Articulo.dbf", "roto.xlsx"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("roto.xlsx: is not a workbook"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err,
+            "bdatos: roto.xlsx: is not a workbook: its zip container cannot be read (Not a zip "
+            "archive); nothing imported\n");
+  EXPECT_EQ(ReadFile("Articulo.dbf"), antes);
+  EXPECT_FALSE(fs::exists("Articulo.dbf.new"));
+}
+
+TEST_F(Hojas, TheSeparatorGivenWinsOverTheHeaders) {
+  // One column whose name holds semicolons, as --sep , reads it, is a fault
+  // that points at --sep; with --sep ; the file reads.
+  Escribe("p.csv", "Articulo;Precio;Ubicacion;PrecioArt\r\nPan;1;;1\r\n");
+  const Salida coma = Bdatos({"import", "--sep", ",", "Articulo.dbf", "p.csv"});
+  EXPECT_EQ(coma.status, 1);
+  EXPECT_NE(coma.err.find("p.csv:1: column Articulo;Precio;Ubicacion;PrecioArt: not a column of "
+                          "the price list (Articulo, Precio, Ubicacion, PrecioArt); if the fields "
+                          "are separated by another character, --sep gives it\n"),
+            std::string::npos)
+      << coma.err;
   EXPECT_FALSE(fs::exists("Articulo.dbf"));
+  const Salida punto = Bdatos({"import", "--sep", ";", "Articulo.dbf", "p.csv"});
+  EXPECT_EQ(punto.status, 0) << punto.err;
+  EXPECT_EQ(punto.out,
+            "Articulo.dbf: created: 1 records; 1 row read from p.csv (semicolon, UTF-8)\n");
+  Escribe("t.csv", "Articulo\tPrecio\tUbicacion\tPrecioArt\r\nSal,fina\t2\t\t1\r\n");
+  const Salida tab = Bdatos({"import", "--replace", "--sep", "tab", "Articulo.dbf", "t.csv"});
+  EXPECT_EQ(tab.status, 0) << tab.err;
+  EXPECT_NE(Bdatos({"export", "Articulo.dbf"}).out.find("\"Sal,fina\",2,,1"), std::string::npos);
+  const Salida mal = Bdatos({"import", "--replace", "--sep", "|", "Articulo.dbf", "t.csv"});
+  EXPECT_EQ(mal.status, 2);
+  EXPECT_NE(mal.err.find("--sep takes , ; or tab, not |"), std::string::npos) << mal.err;
 }
 
 }  // namespace
