@@ -103,7 +103,9 @@ class Origen {
     const hoja::Fila& f = hoja_->filas[k_++];
     r->linea = f.numero;
     r->falta.reset();
-    r->campos.assign(f.celdas.empty() ? 0 : static_cast<size_t>(f.celdas.back().columna), {});
+    // The fields' storage reused, as the CSV reader does.
+    r->campos.resize(f.celdas.empty() ? 0 : static_cast<size_t>(f.celdas.back().columna));
+    for (std::string& c : r->campos) c.clear();
     for (const hoja::Celda& c : f.celdas) {
       std::string que;
       const size_t j = static_cast<size_t>(c.columna - 1);

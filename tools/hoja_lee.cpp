@@ -101,8 +101,8 @@ bool ComoTexto(const Celda& c, std::string* texto, std::string* falta) {
       char b[64];
       const double n = c.numero;
       if (std::floor(n) == n && std::fabs(n) < 1e18) {
-        std::snprintf(b, sizeof b, "%lld", static_cast<long long>(n));
-        *texto = b;
+        const auto r = std::to_chars(b, b + sizeof b, static_cast<long long>(n));
+        texto->assign(b, r.ptr);
       } else {
         const auto r = std::to_chars(b, b + sizeof b, n);
         texto->assign(b, r.ptr);
@@ -567,6 +567,7 @@ class LectorHoja : public Lector {
     } else if (nombre == "c") {
       CierraCelda();
     } else if (nombre == "row") {
+      ancho_ = std::max(ancho_, fila_.celdas.size());
       if (!fila_.celdas.empty()) hoja_->filas.push_back(std::move(fila_));
       fila_ = {};
       en_fila_ = false;
@@ -616,6 +617,7 @@ class LectorHoja : public Lector {
     ultima_fila_ = n;
     fila_ = {};
     fila_.numero = n;
+    fila_.celdas.reserve(ancho_);  // as many as the widest row so far
     en_fila_ = true;
     columna_ = 0;
   }
@@ -735,6 +737,7 @@ class LectorHoja : public Lector {
   bool hay_valor_ = false;
   int en_fonetica_ = 0;
   int32_t ultima_fila_ = 0, columna_ = 0;
+  size_t ancho_ = 0;
   int estilo_ = 0;
   std::string tipo_, valor_;
   Fila fila_;
