@@ -3,6 +3,7 @@
 // the CSV files a Spanish spreadsheet writes and workbooks imported; every
 // book back byte for byte through either.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cstring>
@@ -439,6 +440,18 @@ TEST_F(Hojas, AWorkbooksFaultsNameTheSheetTheRowAndTheColumn) {
             "archive); nothing imported\n");
   EXPECT_EQ(ReadFile("Articulo.dbf"), antes);
   EXPECT_FALSE(fs::exists("Articulo.dbf.new"));
+  // One larger than a workbook may be is not even read.
+  {
+    std::FILE* f = std::fopen("grande.xlsx", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(f), (int64_t{64} << 20) + 1), 0);  // a hole: no disk taken
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  const Salida g = Bdatos({"import", "--replace", "Articulo.dbf", "grande.xlsx"});
+  EXPECT_EQ(g.status, 1);
+  EXPECT_EQ(g.err,
+            "bdatos: grande.xlsx: is larger than the 64 MiB a workbook may be; nothing imported\n");
+  EXPECT_EQ(ReadFile("Articulo.dbf"), antes);
 }
 
 TEST_F(Hojas, TheSeparatorGivenWinsOverTheHeaders) {

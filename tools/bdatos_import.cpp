@@ -697,6 +697,15 @@ bool EsLibroXlsx(const std::string& nombre, std::string_view bytes) {
 // the status, told.
 int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
   e->nombre = fichero;
+  // A workbook larger than the reader takes is not read at all.
+  struct stat st;
+  constexpr size_t kMayor = hoja::Limites{}.fichero;
+  if (EsLibroXlsx(fichero, {}) && ::stat(fichero.c_str(), &st) == 0 &&
+      static_cast<uint64_t>(st.st_size) > kMayor) {
+    Queja(fichero + ": is larger than the " + std::to_string(kMayor >> 20) +
+          " MiB a workbook may be; nothing imported");
+    return kDanado;
+  }
   if (!LeeTexto(fichero, &e->texto)) return kUso;
   if (EsLibroXlsx(fichero, e->texto)) {
     std::string error;
