@@ -242,10 +242,9 @@ TEST_F(LibreOffice, TheCsvItSavesFromASpanishSheetImportsAsTheSameBook) {
   for (const std::string& l : libros) {
     SCOPED_TRACE(l);
     ASSERT_EQ(Bdatos({"export", "-o", l + ".xlsx", l}).status, 0);
-    // Semicolons, quotes, and Windows-1252 (1) for the price list of
-    // texts, which it can write; UTF-8 (76) for the demo books, some of
-    // whose texts hold box-drawing characters it cannot.
-    const bool ansi = l.ends_with("Articulo.097");
+    // Semicolons, quotes, and Windows-1252 (1) for all but the members'
+    // registers, which go in UTF-8 (76).
+    const bool ansi = l.find("Socios") == std::string::npos;
     GuardaDeNuevo(
         {l + ".xlsx"}, "csv",
         std::string("csv:Text - txt - csv (StarCalc):59,34,") + (ansi ? "1" : "76") + ",1");
