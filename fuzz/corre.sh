@@ -10,7 +10,7 @@ segundos=$2
 jobs=${3:-1}
 shift $(($# < 3 ? $# : 3))
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_bdatos fuzz_diario fuzz_teclas fuzz_pantallas)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_bdatos fuzz_diario fuzz_teclas fuzz_pantallas fuzz_hoja fuzz_csv)
 aqui=$(cd "$(dirname "$0")" && pwd)
 trabajo=$(mktemp -d /tmp/torvenia-fuzz.XXXXXX)
 export LSAN_OPTIONS="suppressions=$aqui/lsan.supp:print_suppressions=0"

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the fuzz targets into fuzz/corpus/<target>/."""
+import io
 import os
 import struct
+import zipfile
 
 AQUI = os.path.dirname(os.path.abspath(__file__))
 
@@ -132,3 +134,59 @@ escribe("fuzz_pantallas", "precios_buscar",
         [1, 20, 5, 0xE1, 6, 0x41, ALT("A"), 0xE0, 6, EXT(INS), EXT(SUPR)])
 escribe("fuzz_pantallas", "gastos_rastreo", [2, 20, 5, ALT("G"), TECLA(1), ENTER, ESC, ALT("P")])
 escribe("fuzz_pantallas", "sin_raton", [4, 5, 1, EXT(ABAJO), ALT("I"), ALT("E"), ALT("C"), ALT("M")])
+
+# ---- fuzz_hoja: a workbook (.xlsx): the zip, its parts stored as they are
+# so that the XML is mutated in place, or deflated.
+NS = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
+
+
+def libro(hoja, metodo):
+    partes = {
+        "_rels/.rels": f'<Relationships xmlns="{PKG}"><Relationship Id="rId1" '
+        f'Type="{REL}/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": f'<workbook {NS} xmlns:r="{REL}"><workbookPr date1904="0"/><sheets>'
+        '<sheet name="Uno" sheetId="1" r:id="rId1"/><sheet name="Dos" sheetId="2" r:id="rId1"/>'
+        "</sheets></workbook>",
+        "xl/_rels/workbook.xml.rels": f'<Relationships xmlns="{PKG}">'
+        f'<Relationship Id="rId1" Type="{REL}/worksheet" Target="worksheets/sheet1.xml"/>'
+        f'<Relationship Id="rId2" Type="{REL}/sharedStrings" Target="sharedStrings.xml"/>'
+        f'<Relationship Id="rId3" Type="{REL}/styles" Target="/xl/styles.xml"/></Relationships>',
+        "xl/styles.xml": f'<styleSheet {NS}><numFmts><numFmt numFmtId="164" formatCode="dd/mm/yyyy"/>'
+        '</numFmts><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/></cellXfs>'
+        "</styleSheet>",
+        "xl/sharedStrings.xml": f'<sst {NS}><si><t>0012</t></si><si><r><t>a</t></r><r><t>b</t></r>'
+        "<rPh><t>c</t></rPh></si></sst>",
+        "xl/worksheets/sheet1.xml": f"<worksheet {NS}><sheetData>{hoja}</sheetData></worksheet>",
+    }
+    b = io.BytesIO()
+    with zipfile.ZipFile(b, "w", metodo) as z:
+        for nombre, xml in partes.items():
+            # A fixed time, so that the seeds are the same on every run.
+            info = zipfile.ZipInfo(nombre, date_time=(1980, 1, 1, 0, 0, 0))
+            info.compress_type = metodo
+            z.writestr(info, '<?xml version="1.0" encoding="UTF-8"?>' + xml)
+    return b.getvalue()
+
+
+FILAS = ('<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c>'
+         '<c r="C1" t="inlineStr"><is><t>x</t></is></c><c r="D1" s="1"><v>46086</v></c></row>'
+         '<row r="3"><c r="A3"><v>-1234</v></c><c r="B3" s="2"><v>46086</v></c>'
+         '<c r="C3"><f>A3*2</f><v>-2468</v></c><c r="D3"><f>B9</f></c>'
+         '<c r="E3" t="e"><v>#N/A</v></c><c r="F3" t="b"><v>1</v></c>'
+         '<c r="G3" t="d"><v>2026-03-05</v></c><c r="H3" t="str"><v>s</v></c></row>')
+escribe("fuzz_hoja", "guardado", libro(FILAS, zipfile.ZIP_STORED))
+escribe("fuzz_hoja", "comprimido", libro(FILAS, zipfile.ZIP_DEFLATED))
+escribe("fuzz_hoja", "sin_referencias",
+        libro("<row><c><v>1</v></c><c t=\"s\"><v>0</v></c></row><row><c/></row>",
+              zipfile.ZIP_STORED))
+
+# ---- fuzz_csv: the separator (% 4: comma, semicolon, tab, the header's),
+# then the file.
+escribe("fuzz_csv", "export", b"\x00Articulo,Precio,Ubicacion,PrecioArt\r\n"
+        b"\"Aceite \"\"virgen\"\", 1 l\",1200,Almac\xc3\xa9n,1000\r\nPan,-5,,0\r\n")
+escribe("fuzz_csv", "espanol", b"\x03sep=;\r\nFecha;Art\xedculo;N\xba Pdor;Precio;Und;Total\r\n"
+        b"05/03/2026;Harina;4;1.250;3;3.750 \x80\r\n;;;;;\r\n5/3/26;Sal;1;1.234,00;1;\x80 1\r\n")
+escribe("fuzz_csv", "tabuladores", b"\x02NSocio\tFecha\tCantidad\n12\t05-03\t1 500\n12\t\t0\n")
+escribe("fuzz_csv", "comillas", b"\x01a;\"b\nc\";\"d\"\"e\"\r\n\"sin cerrar;x\r\n")

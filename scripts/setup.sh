@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs, when they are missing, the packages one use of the tree needs:
 #
-#   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw, the CUPS headers:
-#                            the program and its tools (make run, make demo)
+#   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw, the CUPS headers,
+#                            and for bdatos's workbooks libxlsxwriter, libzip
+#                            and expat: the program and its tools (make run,
+#                            make demo)
 #   scripts/setup.sh test    run's, plus GoogleTest, tmux, Python, Chromium
 #                            (the HTML report's test), and cupsd with its text
 #                            and PDF filters and poppler-utils (the printer
 #                            test): every test (make test, make check)
-#   scripts/setup.sh ci      clang with its sanitizer and fuzzer runtimes, and
-#                            clang-format: what .ci/run adds to make test
+#   scripts/setup.sh ci      clang with its sanitizer and fuzzer runtimes,
+#                            clang-format, and LibreOffice Calc without a
+#                            display (the interop tests, which make test
+#                            skips without it): what .ci/run adds to make test
 #   scripts/setup.sh bench   run's, plus tmux and Python (the terminal
 #                            figures), Google Benchmark and SQLite (make bench)
 #
@@ -41,6 +45,10 @@ run_set() {
   need_cmd ninja ninja-build
   need_file /usr/include/ncursesw/ncurses.h libncurses-dev
   need_file /usr/include/cups/cups.h libcups2-dev
+  need_cmd pkg-config pkg-config
+  need_file /usr/include/xlsxwriter.h libxlsxwriter-dev
+  need_file /usr/include/zip.h libzip-dev
+  need_file /usr/include/expat.h libexpat1-dev
 }
 
 case $what in
@@ -62,6 +70,7 @@ case $what in
     need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.asan-x86_64.a' libclang-rt-dev
     need_glob '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a' libclang-rt-dev
     need_cmd clang-format clang-format
+    need_cmd soffice libreoffice-calc-nogui
     ;;
   bench)
     run_set

@@ -144,9 +144,10 @@ TEST_F(Herramienta, WrongArgumentsGiveTheUsageAndStatus2) {
 TEST_F(Herramienta, HelpAndVersionPrintOnStandardOutput) {
   Salida s = Bdatos({"--help"});
   EXPECT_EQ(s.status, 0);
-  EXPECT_NE(s.out.find("bdatos export [--compras] [--raw] FILE"), std::string::npos);
-  EXPECT_NE(s.out.find("bdatos import [--replace | --append] [--compras PURCHASES.csv] BOOK "
-                       "FILE.csv"),
+  EXPECT_NE(s.out.find("bdatos export [--compras] [--raw] [--xlsx] [-o OUT] FILE"),
+            std::string::npos);
+  EXPECT_NE(s.out.find("bdatos import [--replace | --append] [--sep SEP] [--compras PURCHASES] "
+                       "BOOK FILE"),
             std::string::npos);
   EXPECT_EQ(s.err, "");
   s = Bdatos({"--version"});

@@ -95,16 +95,19 @@ TEST_F(Importa, CreatesANewBookOfTheKindItsNameTellsWhichExportGivesBack) {
   const Caso casos[] = {
       {"Articulo.dbf",
        Csv({kCabPrecios, "\"Aceite \"\"virgen\"\", 1 l\",1200,Almacén,1000", "Mañana,-50,,0"}), "",
-       "Articulo.dbf: created: 2 records\n"},
+       "Articulo.dbf: created: 2 records; 2 rows read from libro.csv (comma, UTF-8)\n"},
       {"GastosI.096",
        Csv({kCabGastos, "1996-02-29,Azúcar,4,250,3,750", ",Sin fecha,1,1,1,1",
             "1995-12-31,Año pasado,20000,2000000,30000,60000000000"}),
-       "", "GastosI.096: created: 3 records\n"},
+       "",
+       "GastosI.096: created: 3 records; 3 rows read from libro.csv (comma, UTF-8); warning: 1 "
+       "expense is dated in another year than the book's 1996: line 4 (1995)\n"},
       {"socios.096",
        Csv({kCabSocios, "12,José,Núñez,\"Calle Mayor, 7\",7,2ºB,3,1300",
             "7,María,Peña,C/ Río,1,Bajo,1,0"}),
        Csv({kCabCompras, "12,05-03,1500", "12,,0", "12,29-02,-200", "7,,0"}),
-       "socios.096: created: 2 records; 4 purchases imported\n"},
+       "socios.096: created: 2 records; 4 purchases imported; 2 rows read from libro.csv (comma, "
+       "UTF-8) and 4 rows read from compras.csv (comma, UTF-8)\n"},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.libro);
@@ -166,7 +169,10 @@ TEST_F(Importa, AnExistingBookIsReplacedOrAppendedToOnlyWhenAsked) {
 
   s = Bdatos({"import", "--append", "articulo.DBF", "p.csv"});
   ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_EQ(s.out, "Articulo.dbf: 2 records appended after its 3: 5 in all\n");
+  EXPECT_EQ(
+      s.out,
+      "Articulo.dbf: 2 records appended after its 3: 5 in all; 2 rows read from p.csv (comma, "
+      "UTF-8)\n");
   EXPECT_EQ(Bdatos({"export", "Articulo.dbf"}).out,
             Csv({kCabPrecios, "A2,102,E-3,101", "A3,103,E-3,102", "A4,104,E-3,103", "Nuevo,5,,4",
                  "Otro,6,,5"}));
@@ -175,7 +181,9 @@ TEST_F(Importa, AnExistingBookIsReplacedOrAppendedToOnlyWhenAsked) {
 
   s = Bdatos({"import", "--replace", "Articulo.dbf", "p.csv"});
   ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_EQ(s.out, "Articulo.dbf: replaced: 2 records (it held 5)\n");
+  EXPECT_EQ(
+      s.out,
+      "Articulo.dbf: replaced: 2 records (it held 5); 2 rows read from p.csv (comma, UTF-8)\n");
   EXPECT_EQ(Bdatos({"export", "Articulo.dbf"}).out, Contenido("p.csv"));
   EXPECT_EQ(fs::file_size("Articulo.dbf"), uintmax_t(libro::PosSlot(sizeof(INFO_ARTICULOS), 2)));
 }
@@ -202,7 +210,10 @@ TEST_F(Importa, MembersAppendedKeepTheRegisterAndTheirOwnPurchases) {
   Escribe("c2.csv", Csv({kCabCompras, "1,03-03,5"}));
   const Salida s = Bdatos({"import", "--append", "--compras", "c2.csv", "Socios.096", "s2.csv"});
   ASSERT_EQ(s.status, 0) << s.err;
-  EXPECT_EQ(s.out, "Socios.096: 2 records appended after its 1: 3 in all; 1 purchases imported\n");
+  EXPECT_EQ(
+      s.out,
+      "Socios.096: 2 records appended after its 1: 3 in all; 1 purchases imported; 2 rows read "
+      "from s2.csv (comma, UTF-8) and 1 row read from c2.csv (comma, UTF-8)\n");
   EXPECT_EQ(Bdatos({"export", "Socios.096"}).out,
             Csv({kCabSocios, "1,Ana,Gil,,0,,2,30", "1,Luis,Ruiz,,0,,1,5", "2,Eva,Sanz,,0,,1,0"}));
   EXPECT_EQ(Bdatos({"export", "--compras", "Socios.096"}).out,
@@ -279,16 +290,13 @@ const Mal kMales[] = {
      Csv({kCabPrecios, "Pan,1,a\tb,1"}),
      "",
      {"p.csv:2: column Ubicacion: the character U+0009 (tab) is not in code page 437"}},
-    {"not UTF-8",
-     "Articulo.dbf",
-     Csv({kCabPrecios, "Caf\xE9,1,,1"}),
-     "",
-     {"p.csv:2: column Articulo: not UTF-8 (byte 0xE9 at byte 4 of the cell)"}},
+    // A text ends with its NUL: one as long as its field is too long.
     {"too long for its field",
      "Articulo.dbf",
-     Csv({kCabPrecios, Largo(46) + ",1," + Largo(16) + ",1"}),
+     Csv({kCabPrecios, Largo(46) + ",1," + Largo(15) + ",1", Largo(45) + ",1," + Largo(14) + ",1"}),
      "",
-     {"p.csv:2: column Ubicacion: 16 characters; the field holds 15"}},
+     {"p.csv:2: column Articulo: 46 characters; the field holds 45",
+      "p.csv:2: column Ubicacion: 15 characters; the field holds 14"}},
     {"a number out of range",
      "Articulo.dbf",
      Csv({kCabPrecios, "Pan,2147483648,,1"}),
@@ -296,10 +304,14 @@ const Mal kMales[] = {
      {"p.csv:2: column Precio: 2147483648 is outside -2147483648..2147483647"}},
     {"not a number",
      "Articulo.dbf",
-     Csv({kCabPrecios, "Pan,\"12,50\",,1", "Sal,7,, 1"}),
+     Csv({kCabPrecios, "Pan,\"12,50\",,1", "Sal,7,,1 2", "Miel,1.234.5,,3e5"}),
      "",
-     {"p.csv:2: column Precio: \"12,50\" is not a whole number",
-      "p.csv:3: column PrecioArt: \" 1\" is not a whole number"}},
+     {"p.csv:2: column Precio: \"12,50\" has a decimal part other than zero; the books keep "
+      "whole units",
+      "p.csv:3: column PrecioArt: \"1 2\" is not a whole number",
+      "p.csv:4: column Precio: \"1.234.5\" has a decimal part other than zero; the books keep "
+      "whole units",
+      "p.csv:4: column PrecioArt: \"3e5\" is not a whole number"}},
     {"a 16-bit number out of range",
      "GastosI.095",
      Csv({kCabGastos, "1995-01-02,Harina,32768,1,1,1"}),
@@ -307,11 +319,13 @@ const Mal kMales[] = {
      {"p.csv:2: column Proveedor: 32768 is outside -32768..32767"}},
     {"a date that does not exist",
      "GastosI.095",
-     Csv({kCabGastos, "1995-02-29,Harina,1,1,1,1", "1995-13-01,Sal,1,1,1,1", "2.3.95,Sal,1,1,1,1"}),
+     Csv({kCabGastos, "1995-02-29,Harina,1,1,1,1", "01/13/1995,Sal,1,1,1,1", "2.3,Sal,1,1,1,1",
+          "29/02/95,Sal,1,1,1,1"}),
      "",
      {"p.csv:2: column Fecha: \"1995-02-29\" is not a date that exists",
-      "p.csv:3: column Fecha: \"1995-13-01\" is not a date that exists",
-      "p.csv:4: column Fecha: \"2.3.95\" is not a date of the form yyyy-mm-dd"}},
+      "p.csv:3: column Fecha: \"01/13/1995\" is not a date that exists",
+      "p.csv:4: column Fecha: \"2.3\" is not a date of the form yyyy-mm-dd or dd/mm/yyyy",
+      "p.csv:5: column Fecha: \"29/02/95\" is not a date that exists"}},
     {"a year two digits cannot hold",
      "GastosI.095",
      Csv({kCabGastos, "1850-01-01,Sal,1,1,1,1"}),
@@ -360,7 +374,8 @@ const Mal kMales[] = {
      "Articulo.dbf",
      Csv({"Articulo,Ubicacion,PrecioArt", "Pan,,1"}),
      "",
-     {"p.csv:1: column Precio: missing"}},
+     {"p.csv:1: column Precio: missing (the columns of the price list: Articulo, Precio, "
+      "Ubicacion, PrecioArt)"}},
     {"an unknown column and one given twice",
      "Articulo.dbf",
      Csv({kCabPrecios + ",Nota,Precio", "Pan,1,,1,x,2"}),
@@ -568,9 +583,9 @@ TEST_F(Importa, RoundTripOfEveryDemoBookGivesTheSameCsvAndTheSameRecords) {
   }
 }
 
-// Texts the export guards, fields filled to their last byte, members that
+// Texts the export guards, texts as long as the screens allow, members that
 // share a number, and a book with free slots: the CSV still comes back.
-TEST_F(Importa, RoundTripHoldsForGuardedTextsFullFieldsAndSharedNumbers) {
+TEST_F(Importa, RoundTripHoldsForGuardedTextsTheLongestTextsAndSharedNumbers) {
   {
     BDatos b;
     ASSERT_EQ(b.AbrirReg("Socios.096", sizeof(INFO_SOCIOS)), 0);
@@ -578,7 +593,7 @@ TEST_F(Importa, RoundTripHoldsForGuardedTextsFullFieldsAndSharedNumbers) {
     for (const char* n : nombres) {
       INFO_SOCIOS s{};
       Pon(s.Nombre, n);
-      std::memset(s.Direccion.Bytes(), '\xA4', sizeof s.Direccion);  // ñ to the last byte, no NUL
+      std::memset(s.Direccion.Bytes(), '\xA4', sizeof s.Direccion - 1);  // ñ up to the NUL
       s.NCompras = 2;
       s.CSocios[0] = {29, 2, 10};
       s.CSocios[1] = {1, 12, -3};

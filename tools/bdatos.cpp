@@ -58,16 +58,18 @@ const Orden kOrdenes[] = {
      "  check FILE     every rule of the format; says what is wrong. Never writes.\n",
      Check},
     {"export",
-     {"--compras", "--raw"},
-     {},
+     {"--compras", "--raw", "--xlsx"},
+     {{"-o", "a file"}},
      1,
      "file",
      nullptr,
-     "export [--compras] [--raw] FILE",
+     "export [--compras] [--raw] [--xlsx] [-o OUT] FILE",
      "  export FILE    the records as CSV (RFC 4180, UTF-8) on the standard output,\n"
      "                 in the book's order; --compras: one row per member purchase;\n"
      "                 a text that a spreadsheet would take for a formula is written\n"
-     "                 after a ', unless --raw\n",
+     "                 after a ', unless --raw; -o: whole into OUT, as a workbook\n"
+     "                 when its name ends in .xlsx or with --xlsx (texts as texts,\n"
+     "                 the members' purchases as a second sheet)\n",
      Export},
     {"compact",
      {},
@@ -96,16 +98,20 @@ const Orden kOrdenes[] = {
      Informe},
     {"import",
      {"--replace", "--append"},
-     {{"--compras", "a file"}},
+     {{"--compras", "a file"}, {"--sep", "a separator"}},
      2,
      "file",
      nullptr,
-     "import [--replace | --append] [--compras PURCHASES.csv] BOOK FILE.csv",
-     "  import BOOK FILE.csv\n"
-     "                 the rows of a CSV file as export writes it into the book, all\n"
-     "                 or nothing: a new book is created; an existing one is replaced\n"
-     "                 with --replace or has the rows added at its end with --append;\n"
-     "                 --compras: the members' purchases, as export --compras writes\n",
+     "import [--replace | --append] [--sep SEP] [--compras PURCHASES] BOOK FILE",
+     "  import BOOK FILE\n"
+     "                 the rows of a CSV file (as export or a spreadsheet writes it:\n"
+     "                 comma, semicolon or tab, UTF-8 or Windows-1252) or of a\n"
+     "                 workbook's first sheet (.xlsx) into the book, all or nothing:\n"
+     "                 a new book is created; an existing one is replaced with\n"
+     "                 --replace or has the rows added at its end with --append;\n"
+     "                 --sep: the separator, , ; or tab (default: the header's);\n"
+     "                 --compras: the members' purchases, as export --compras writes\n"
+     "                 (a members workbook holds them as its second sheet)\n",
      Import},
 };
 

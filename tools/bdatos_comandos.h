@@ -37,7 +37,7 @@ using Ficheros = std::vector<std::string>;
 // exit status.
 int Info(const Ficheros& ficheros, const Opciones& opciones);
 int Check(const Ficheros& ficheros, const Opciones& opciones);
-int Export(const Ficheros& ficheros, const Opciones& opciones);  // --compras, --raw
+int Export(const Ficheros& ficheros, const Opciones& opciones);  // --compras, --raw, --xlsx, -o
 int Compact(const Ficheros& ficheros, const Opciones& opciones);
 // BOOK FILE.csv; --replace, --append, --compras PURCHASES.csv
 int Import(const Ficheros& ficheros, const Opciones& opciones);

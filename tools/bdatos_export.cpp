@@ -1,17 +1,23 @@
 // bdatos export: a book's records as CSV (RFC 4180, UTF-8) on the standard
-// output, in the book's order, or with --compras one row per member
-// purchase; expense dates as ISO dates by a ten-year window. A text that a
-// spreadsheet would take for a formula is written after a ', unless --raw.
+// output or into a file, in the book's order, or with --compras one row per
+// member purchase; expense dates as ISO dates by a ten-year window. A text
+// that a spreadsheet would take for a formula is written after a ', unless
+// --raw. Or as a workbook (-o FILE.xlsx, or --xlsx): typed cells, the
+// members' purchases as the second sheet.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bdatos_comandos.h"
+#include "hoja_calculo.h"
+#include "informe_fichero.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 
@@ -41,7 +47,8 @@ TextoCsv Celda(const dos::Texto437<N>& campo) {
 // written after a '.
 class Csv {
  public:
-  explicit Csv(bool crudo) : crudo_(crudo) {}
+  // Rows go to *destino, or with none to the standard output.
+  Csv(bool crudo, std::string* destino) : crudo_(crudo), destino_(destino) {}
   Csv& operator<<(const TextoCsv& t) {
     if (!crudo_ && !t.s.empty() && std::string_view("=+-@\t\r'").find(t.s[0]) != std::string::npos)
       return *this << ("'" + t.s);
@@ -62,7 +69,11 @@ class Csv {
   // False when the row cannot be written.
   bool Fin() {
     fila_ += "\r\n";
-    const bool escrita = std::fwrite(fila_.data(), 1, fila_.size(), stdout) == fila_.size();
+    bool escrita = true;
+    if (destino_)
+      *destino_ += fila_;
+    else
+      escrita = std::fwrite(fila_.data(), 1, fila_.size(), stdout) == fila_.size();
     fila_.clear();
     campos_ = 0;
     return escrita;
@@ -70,8 +81,49 @@ class Csv {
 
  private:
   bool crudo_;
+  std::string* destino_;
   std::string fila_;
   int campos_ = 0;
+};
+
+// One sheet of a workbook, filled row by row as the CSV is: each cell takes
+// the form of its column.
+class Tabla {
+ public:
+  Tabla(std::string nombre, const std::vector<hoja::Columna>& columnas) {
+    hoja_.nombre = std::move(nombre);
+    hoja_.columnas = columnas;
+  }
+  Tabla& operator<<(const TextoCsv& t) { return Pon(hoja::Valor::Texto(t.s)); }
+  // A date, yyyy-mm-dd, in a date column; a text in another.
+  Tabla& operator<<(const std::string& s) {
+    if (s.empty()) return Pon(hoja::Valor::Nada());
+    double serie = 0;
+    int a = 0, m = 0, d = 0;
+    if (Formato() == hoja::Formato::kFecha &&
+        std::sscanf(s.c_str(), "%4d-%2d-%2d", &a, &m, &d) == 3 && hoja::SerieFecha(a, m, d, &serie))
+      return Pon(hoja::Valor::Numero(serie));
+    return Pon(hoja::Valor::Texto(s));
+  }
+  Tabla& operator<<(int64_t v) { return Pon(hoja::Valor::Numero(static_cast<double>(v))); }
+  bool Fin() {
+    hoja_.filas.push_back(std::move(fila_));
+    fila_.clear();
+    return true;
+  }
+  hoja::HojaNueva& hoja() { return hoja_; }
+
+ private:
+  hoja::Formato Formato() const {
+    return fila_.size() < hoja_.columnas.size() ? hoja_.columnas[fila_.size()].formato
+                                                : hoja::Formato::kTexto;
+  }
+  Tabla& Pon(hoja::Valor v) {
+    fila_.push_back(std::move(v));
+    return *this;
+  }
+  hoja::HojaNueva hoja_;
+  std::vector<hoja::Valor> fila_;
 };
 
 bool DiaMesValidos(int dia, int mes) { return dia >= 1 && dia <= 31 && mes >= 1 && mes <= 12; }
@@ -113,7 +165,8 @@ bool Columnas(Csv& csv, Libro libro, bool compras) {
 // A member's row with the count and total of their purchases, or with
 // `compras` a row for each purchase entry in use. False when one cannot be
 // written.
-bool FilasSocio(Csv& csv, const INFO_SOCIOS& s, bool compras) {
+template <class Salida>
+bool FilasSocio(Salida& csv, const INFO_SOCIOS& s, bool compras) {
   const int n = ComprasEnUso(s);
   if (compras) {
     for (int i = 0; i < n; ++i) {
@@ -129,12 +182,14 @@ bool FilasSocio(Csv& csv, const INFO_SOCIOS& s, bool compras) {
   return csv.Fin();
 }
 
-bool FilaArticulo(Csv& csv, const INFO_ARTICULOS& a) {
+template <class Salida>
+bool FilaArticulo(Salida& csv, const INFO_ARTICULOS& a) {
   csv << Celda(a.Articulo) << a.Precio << Celda(a.Ubicacion) << a.PrecioArt;
   return csv.Fin();
 }
 
-bool FilaGasto(Csv& csv, const INFO_PRECIOS& g, int ahora) {
+template <class Salida>
+bool FilaGasto(Salida& csv, const INFO_PRECIOS& g, int ahora) {
   csv << FechaGasto(g.Fecha, ahora) << Celda(g.Articulo) << g.Proveedor << g.Precio << g.Cantidades
       << int64_t{g.Precio} * g.Cantidades;
   return csv.Fin();
@@ -142,7 +197,8 @@ bool FilaGasto(Csv& csv, const INFO_PRECIOS& g, int ahora) {
 
 // The rows of one record of the book, its bytes in `registro`. False when
 // they cannot be written.
-bool Filas(Csv& csv, Libro libro, bool compras, const char* registro, int ahora) {
+template <class Salida>
+bool Filas(Salida& csv, Libro libro, bool compras, const char* registro, int ahora) {
   if (libro == Libro::kSocios) {
     INFO_SOCIOS s;
     std::memcpy(&s, registro, sizeof s);
@@ -158,11 +214,86 @@ bool Filas(Csv& csv, Libro libro, bool compras, const char* registro, int ahora)
   return FilaGasto(csv, g, ahora);
 }
 
+// The workbook's sheets and the form of each column, in the order of the
+// book's columns.
+constexpr hoja::Formato kFormatosSocios[] = {
+    hoja::Formato::kNumero, hoja::Formato::kTexto, hoja::Formato::kTexto,  hoja::Formato::kTexto,
+    hoja::Formato::kNumero, hoja::Formato::kTexto, hoja::Formato::kNumero, hoja::Formato::kEntero};
+constexpr hoja::Formato kFormatosCompras[] = {hoja::Formato::kNumero, hoja::Formato::kTexto,
+                                              hoja::Formato::kEntero};
+constexpr hoja::Formato kFormatosPrecios[] = {hoja::Formato::kTexto, hoja::Formato::kEntero,
+                                              hoja::Formato::kTexto, hoja::Formato::kEntero};
+constexpr hoja::Formato kFormatosGastos[] = {hoja::Formato::kFecha,  hoja::Formato::kTexto,
+                                             hoja::Formato::kNumero, hoja::Formato::kEntero,
+                                             hoja::Formato::kEntero, hoja::Formato::kEntero};
+static_assert(std::size(kFormatosSocios) == std::size(kColumnasSocios) &&
+              std::size(kFormatosCompras) == std::size(kColumnasCompras) &&
+              std::size(kFormatosPrecios) == std::size(kColumnasPrecios) &&
+              std::size(kFormatosGastos) == std::size(kColumnasGastos));
+
+template <size_t N>
+Tabla Hoja(const char* nombre, const Columna (&columnas)[N], const hoja::Formato (&formatos)[N]) {
+  std::vector<hoja::Columna> c;
+  for (size_t j = 0; j < N; ++j) c.push_back({columnas[j].nombre, formatos[j]});
+  return Tabla(nombre, c);
+}
+
+// The book as the sheets of a workbook: the members and their purchases,
+// the price list, or the expenses. False, told, when a record cannot be
+// read.
+bool Hojas(libro::Fichero& f, const std::string& fichero, Libro libro, int ahora,
+           std::vector<hoja::HojaNueva>* hojas) {
+  std::vector<Tabla> tablas;
+  if (libro == Libro::kSocios) {
+    tablas.push_back(Hoja("Socios", kColumnasSocios, kFormatosSocios));
+    tablas.push_back(Hoja("Compras", kColumnasCompras, kFormatosCompras));
+  } else if (libro == Libro::kPrecios) {
+    tablas.push_back(Hoja("Articulos", kColumnasPrecios, kFormatosPrecios));
+  } else {
+    tablas.push_back(Hoja("Gastos", kColumnasGastos, kFormatosGastos));
+  }
+  std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
+  for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
+    if (!LeeRegistro(f, k, buf.data())) {
+      Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
+      return false;
+    }
+    for (size_t t = 0; t < tablas.size(); ++t) Filas(tablas[t], libro, t == 1, buf.data(), ahora);
+  }
+  for (Tabla& t : tablas) hojas->push_back(std::move(t.hoja()));
+  return true;
+}
+
+// Whether `nombre` ends in .xlsx, in any case.
+bool EsLibroXlsx(const std::string& nombre) {
+  constexpr std::string_view kFin = ".xlsx";
+  if (nombre.size() <= kFin.size()) return false;
+  for (size_t i = 0; i < kFin.size(); ++i) {
+    const char c = nombre[nombre.size() - kFin.size() + i];
+    if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kFin[i]) return false;
+  }
+  return true;
+}
+
+// The folder for the workbook writer's temporary file.
+std::string CarpetaTemporal() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
 }  // namespace
 
 int Export(const Ficheros& ficheros, const Opciones& opciones) {
   const std::string& fichero = ficheros[0];
   const bool compras = opciones.contains("--compras");
+  const auto o = opciones.find("-o");
+  const std::string destino = o != opciones.end() ? o->second : "";
+  if (o != opciones.end() && destino.empty()) return UsoMal("-o needs a file name");
+  const bool xlsx = opciones.contains("--xlsx") || EsLibroXlsx(destino);
+  if (xlsx && destino.empty()) return UsoMal("--xlsx needs -o FILE");
+  if (xlsx && compras)
+    return UsoMal(
+        "--compras is for CSV: a members workbook holds the purchases as its second sheet");
   Fichero f;
   Libro libro = Libro::kDesconocido;
   if (const int r = AbreLibroSano(fichero, &f, &libro); r != kBien) return r;
@@ -173,18 +304,34 @@ int Export(const Ficheros& ficheros, const Opciones& opciones) {
   int ahora = 0;
   if (libro == Libro::kGastos && !AnoActual(&ahora)) return kUso;
 
-  Csv csv(opciones.contains("--raw"));
-  if (!Columnas(csv, libro, compras)) return Salida(kUso);
-  std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
-  for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
-    if (!LeeRegistro(f, k, buf.data())) {
-      Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
+  std::string bytes;
+  if (xlsx) {
+    std::vector<hoja::HojaNueva> hojas;
+    if (!Hojas(f, fichero, libro, ahora, &hojas)) return kUso;
+    std::string error;
+    if (!hoja::Escribe(hojas, CarpetaTemporal(), &bytes, &error)) {
+      Queja(destino + ": " + error);
       return kUso;
     }
-    if (!Filas(csv, libro, compras, buf.data(), ahora)) return Salida(kUso);
+  } else {
+    Csv csv(opciones.contains("--raw"), destino.empty() ? nullptr : &bytes);
+    if (!Columnas(csv, libro, compras)) return Salida(kUso);
+    std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
+    for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
+      if (!LeeRegistro(f, k, buf.data())) {
+        Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
+        return kUso;
+      }
+      if (!Filas(csv, libro, compras, buf.data(), ahora)) return Salida(kUso);
+    }
   }
-  const bool cerrado = CierraLectura(&f, fichero);
-  return Salida(cerrado ? kBien : kUso);
+  if (!CierraLectura(&f, fichero)) return destino.empty() ? Salida(kUso) : kUso;
+  if (destino.empty()) return Salida(kBien);
+  if (const std::string mal = informe::EscribeFichero(destino, bytes); !mal.empty()) {
+    Queja(mal);
+    return kUso;
+  }
+  return kBien;
 }
 
 }  // namespace bdatos_cmd

@@ -1,7 +1,8 @@
-// bdatos import: the rows of a CSV file, as export writes it, into a book,
-// all or nothing. Every row is checked before anything is written; the new
-// book is written whole under <book>.new, checked, and only then takes the
-// book's name; a fault anywhere leaves every file as it was.
+// bdatos import: the rows of a CSV file, as export or a spreadsheet writes
+// it, or of a workbook's sheet, into a book, all or nothing. Every row is
+// checked before anything is written; the new book is written whole under
+// <book>.new, checked, and only then takes the book's name; a fault
+// anywhere leaves every file as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,9 +26,11 @@
 #include "bdatos_import_faltas.h"
 #include "bdatos_import_nuevo.h"
 #include "csv.h"
+#include "dialecto.h"
 #include "dos/calendario.h"
 #include "dos/nombres.h"
 #include "dos/propios.h"
+#include "hoja_calculo.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 
@@ -43,21 +46,83 @@ using libro::NombreLibro;
 
 namespace {
 
-// ------------------------------------------------------------ the CSV
+// ------------------------------------------------------------ the rows
 
-// The next record into r, the first fault in its quotes told by the name
-// of its column in `nombres` (by number without it); false at the end.
-bool Siguiente(csv::Lector& lector, const std::string& fichero, csv::Registro* r,
-               const std::vector<std::string>* nombres, Faltas* faltas) {
-  if (!csv::Siguiente(lector, r)) return false;
-  if (r->falta) {
-    const size_t n = r->falta->campo;
-    faltas->Pon(fichero, r->linea,
-                nombres && n < nombres->size() ? (*nombres)[n] : std::to_string(n + 1),
-                r->falta->que);
+// Where a table's rows come from: a CSV file, read with its separator, or
+// a sheet of a workbook, each cell as the text a CSV field would hold. Rows
+// whose fields are all empty are skipped wherever they are.
+class Origen {
+ public:
+  // The CSV file `texto` from its line `linea` at byte `desde`.
+  Origen(std::string nombre, std::string_view texto, char sep, size_t desde, int64_t linea)
+      : nombre_(std::move(nombre)), lector_(csv::Lee(texto, sep)) {
+    if (desde > 0) {
+      lector_.i = desde;
+      lector_.linea = linea;
+    }
+    estimado_ = static_cast<size_t>(std::count(texto.begin(), texto.end(), '\n')) + 1;
   }
-  return true;
-}
+  // The sheet `h`, named in messages after the file.
+  Origen(std::string nombre, const hoja::Hoja* h)
+      : nombre_(std::move(nombre) + ":" + h->nombre), hoja_(h), estimado_(h->filas.size()) {}
+
+  // The file's name in messages: FILE, or FILE:SHEET.
+  const std::string& nombre() const { return nombre_; }
+  // A leading ' marks a text, as export writes one before a text a
+  // spreadsheet would take for a formula; a sheet's text cells need none.
+  bool comilla() const { return !hoja_; }
+  // About how many rows there are.
+  size_t estimado() const { return estimado_; }
+  // The rows read, not counting empty ones.
+  int64_t leidas() const { return leidas_; }
+
+  // The next row into r; the first fault in its quotes or cells told by
+  // the name of its column in `nombres` (by number without it); false at
+  // the end.
+  bool Siguiente(csv::Registro* r, const std::vector<std::string>* nombres, Faltas* faltas) {
+    for (;;) {
+      if (!Lee(r)) return false;
+      if (!r->falta && dialecto::Vacia(r->campos)) continue;
+      // A sheet leaves out the empty cells at the end of a row.
+      if (hoja_ && nombres && r->campos.size() < nombres->size()) r->campos.resize(nombres->size());
+      ++leidas_;
+      if (r->falta) {
+        const size_t n = r->falta->campo;
+        faltas->Pon(nombre_, r->linea,
+                    nombres && n < nombres->size() ? (*nombres)[n] : std::to_string(n + 1),
+                    r->falta->que);
+      }
+      return true;
+    }
+  }
+
+ private:
+  bool Lee(csv::Registro* r) {
+    if (!hoja_) return csv::Siguiente(lector_, r);
+    if (k_ == hoja_->filas.size()) return false;
+    const hoja::Fila& f = hoja_->filas[k_++];
+    r->linea = f.numero;
+    r->falta.reset();
+    // The fields' storage reused, as the CSV reader does.
+    r->campos.resize(f.celdas.empty() ? 0 : static_cast<size_t>(f.celdas.back().columna));
+    for (std::string& c : r->campos) c.clear();
+    for (const hoja::Celda& c : f.celdas) {
+      std::string que;
+      const size_t j = static_cast<size_t>(c.columna - 1);
+      if (!hoja::ComoTexto(c, &r->campos[j], &que) && !r->falta)
+        r->falta = csv::Falta{
+            j, "cell " + hoja::LetrasColumna(c.columna) + std::to_string(f.numero) + ": " + que};
+    }
+    return true;
+  }
+
+  std::string nombre_;
+  csv::Lector lector_{};
+  const hoja::Hoja* hoja_ = nullptr;
+  size_t k_ = 0;
+  size_t estimado_ = 0;
+  int64_t leidas_ = 0;
+};
 
 // The whole of a file; false, told, when it cannot be read.
 bool LeeTexto(const std::string& fichero, std::string* t) {
@@ -88,42 +153,51 @@ bool LeeTexto(const std::string& fichero, std::string* t) {
 
 // ----------------------------------------------------------- the columns
 
-// Where each of a book's columns stands in a CSV file, from its header row.
+// Where each of a book's columns stands in a CSV file, from its header row:
+// a head names a column by its key (dialecto::Nombra), in any case, with
+// or without accents, spaces and punctuation, or as the screen shows it.
 class Columnas {
  public:
   template <size_t N>
-  Columnas(const Columna (&cols)[N], const char* libro) : cols_(cols, cols + N), libro_(libro) {}
+  Columnas(const Columna (&cols)[N], const char* libro, dialecto::Tabla tabla)
+      : cols_(cols, cols + N), libro_(libro), tabla_(tabla) {}
 
   // Reads the header row; its faults go to `faltas`. False when the file
-  // has none or it is wrong: the rows are then not read.
-  bool Lee(csv::Lector& lector, const std::string& fichero, Faltas* faltas) {
-    const int64_t antes = faltas->total();
+  // has none: the rows are then not read. With faults in the header, the
+  // rows are still checked for the columns that were found.
+  bool Lee(Origen& origen, Faltas* faltas) {
     csv::Registro r;
-    if (!Siguiente(lector, fichero, &r, nullptr, faltas)) {
+    if (!origen.Siguiente(&r, nullptr, faltas)) {
       for (const Columna& c : cols_)
-        if (!c.calculada) faltas->Pon(fichero, 1, c.nombre, "missing: the file is empty");
+        if (!c.calculada) faltas->Pon(origen.nombre(), 1, c.nombre, "missing: the file is empty");
       return false;
     }
     nombres_ = r.campos;
     pos_.assign(cols_.size(), -1);
+    std::string lista;
+    for (const Columna& c : cols_) lista += (lista.empty() ? "" : ", ") + std::string(c.nombre);
     for (size_t k = 0; k < nombres_.size(); ++k) {
       size_t j = 0;
-      while (j < cols_.size() && nombres_[k] != cols_[j].nombre) ++j;
+      while (j < cols_.size() && !dialecto::Nombra(nombres_[k], cols_[j].nombre, tabla_)) ++j;
       if (j == cols_.size()) {
-        std::string lista;
-        for (const Columna& c : cols_) lista += (lista.empty() ? "" : ", ") + std::string(c.nombre);
-        faltas->Pon(fichero, r.linea, nombres_[k].empty() ? std::to_string(k + 1) : nombres_[k],
-                    std::string("not a column of the ") + libro_ + " (" + lista + ")");
+        const bool otro = nombres_[k].find_first_of(",;\t") != std::string::npos;
+        faltas->Pon(origen.nombre(), r.linea,
+                    nombres_[k].empty() ? std::to_string(k + 1) : nombres_[k],
+                    std::string("not a column of the ") + libro_ + " (" + lista + ")" +
+                        (otro ? "; if the fields are separated by another character, --sep "
+                                "gives it"
+                              : ""));
       } else if (pos_[j] >= 0) {
-        faltas->Pon(fichero, r.linea, nombres_[k], "given twice");
+        faltas->Pon(origen.nombre(), r.linea, nombres_[k], "given twice");
       } else {
         pos_[j] = static_cast<int>(k);
       }
     }
     for (size_t j = 0; j < cols_.size(); ++j)
       if (pos_[j] < 0 && !cols_[j].calculada)
-        faltas->Pon(fichero, r.linea, cols_[j].nombre, "missing");
-    return faltas->total() == antes;
+        faltas->Pon(origen.nombre(), r.linea, cols_[j].nombre,
+                    "missing (the columns of the " + std::string(libro_) + ": " + lista + ")");
+    return true;
   }
 
   const std::vector<std::string>& nombres() const { return nombres_; }
@@ -133,6 +207,7 @@ class Columnas {
  private:
   std::vector<Columna> cols_;
   const char* libro_;
+  dialecto::Tabla tabla_;
   std::vector<std::string> nombres_;
   std::vector<int> pos_;
 };
@@ -142,8 +217,9 @@ class Columnas {
 // the header's, is told once and not looked at further.
 class Fila {
  public:
-  Fila(const std::string& fichero, const csv::Registro& r, const Columnas& c, Faltas* faltas)
-      : fichero_(fichero),
+  Fila(const Origen& origen, const csv::Registro& r, const Columnas& c, Faltas* faltas)
+      : fichero_(origen.nombre()),
+        comilla_(origen.comilla()),
         r_(r),
         c_(c),
         faltas_(faltas),
@@ -166,27 +242,42 @@ class Fila {
   int64_t linea() const { return r_.linea; }
 
   // Column j's text into a field of N bytes, in code page 437, the rest of
-  // the field zero. One leading ' is not part of the text: export writes it
-  // before a text a spreadsheet would take for a formula.
+  // the field zero: up to N - 1 characters, as the screens take them, so
+  // that the text ends with its NUL. In a CSV file, one leading ' is not
+  // part of the text: export writes it before a text a spreadsheet would
+  // take for a formula.
   template <size_t N>
   void Texto(size_t j, dos::Texto437<N>& campo) {
     std::memset(campo.Bytes(), 0, N);
+    if (!Hay(j)) return;
     std::string_view s = Celda(j);
-    if (s.starts_with('\'')) s.remove_prefix(1);
+    if (comilla_ && s.starts_with('\'')) s.remove_prefix(1);
     std::string que;
     if (!ACp437(s, &cp_, &que)) return Falta(j, que);
-    if (cp_.size() > N)
+    if (cp_.size() >= N)
       return Falta(
-          j, std::to_string(cp_.size()) + " characters; the field holds " + std::to_string(N));
+          j, std::to_string(cp_.size()) + " characters; the field holds " + std::to_string(N - 1));
     std::memcpy(campo.Bytes(), cp_.data(), cp_.size());  // converted by ACp437
   }
 
-  // Column j's whole number in min..max; false, told, when it is not one.
+  // Column j's whole number in min..max, in any form dialecto::LeeImporte
+  // reads; false, told, when it is not one, and untold when the file has no
+  // such column.
   bool Numero(size_t j, int64_t min, int64_t max, int64_t* v) {
+    if (!Hay(j)) return false;
     const std::string_view s = Celda(j);
-    if (!Entero(s, v)) {
-      Falta(j, Muestra(s) + " is not a whole number");
-      return false;
+    switch (dialecto::LeeImporte(s, v)) {
+      case dialecto::Importe::kBien:
+        break;
+      case dialecto::Importe::kDecimales:
+        Falta(j, Muestra(s) + " has a decimal part other than zero; the books keep whole units");
+        return false;
+      case dialecto::Importe::kGrande:
+        Falta(j, Muestra(s) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+        return false;
+      case dialecto::Importe::kNoEs:
+        Falta(j, Muestra(s) + " is not a whole number");
+        return false;
     }
     if (*v < min || *v > max) {
       Falta(j,
@@ -204,39 +295,45 @@ class Fila {
                : T{0};
   }
 
-  // A purchase date, day-month, in year `ano` (-1: not known); empty for a
-  // blank entry.
-  void FechaCompra(size_t j, int ano, ComprasSocios* c) {
-    const std::string_view s = Celda(j);
+  // A purchase date, day-month (dd-mm, dd/mm, dd.mm, or with the year of
+  // the register `ano`), in year `ano` (-1: not known); empty for a blank
+  // entry.
+  void FechaCompra(size_t j, int ano, int ahora, ComprasSocios* c) {
     c->dia = c->mes = 0;
+    if (!Hay(j)) return;
+    const std::string_view s = Celda(j);
     if (s.empty()) return;
-    const size_t g = s.find('-');
-    int dia = 0, mes = 0;
-    if (g == std::string_view::npos || g > 2 || s.size() - g - 1 > 2 ||
-        !Cifras(s.substr(0, g), &dia) || !Cifras(s.substr(g + 1), &mes))
-      return Falta(j, Muestra(s) + " is not a date of the form dd-mm");
-    if (mes < 1 || mes > 12 || dia < 1 || dia > dos::DiasDelMes(mes, ano))
+    dialecto::Fecha f;
+    if (!dialecto::LeeFecha(s, true, &f))
+      return Falta(j, Muestra(s) + " is not a date of the form dd-mm or dd/mm");
+    if (f.ano >= 0) {
+      const int a = f.corto ? AnoCompleto(f.ano, ahora) : f.ano;
+      if (ano >= 0 && a != ano)
+        return Falta(j, Muestra(s) + " is a date of " + std::to_string(a) +
+                            "; the register is of " + std::to_string(ano));
+      if (ano < 0) ano = a;
+    }
+    if (f.mes < 1 || f.mes > 12 || f.dia < 1 || f.dia > dos::DiasDelMes(f.mes, ano))
       return Falta(j, Muestra(s) + " is not a date that exists" +
                           (ano >= 0 ? " in " + std::to_string(ano) : ""));
-    c->dia = static_cast<uint8_t>(dia);
-    c->mes = static_cast<uint8_t>(mes);
+    c->dia = static_cast<uint8_t>(f.dia);
+    c->mes = static_cast<uint8_t>(f.mes);
   }
 
-  // An expense date, yyyy-mm-dd, of a year that a two-digit year stands
-  // for (AnoCompleto, by `ahora`); empty for no date, which keeps the
-  // two-digit year `aa`.
+  // An expense date, yyyy-mm-dd, dd/mm/yyyy, d/m/yy, dd-mm-yyyy or
+  // dd.mm.yyyy, of a year that a two-digit year stands for (AnoCompleto, by
+  // `ahora`); empty for no date, which keeps the two-digit year `aa`.
   void FechaGasto(size_t j, int aa, int ahora, date* d) {
-    const std::string_view s = Celda(j);
     d->da_year = static_cast<int16_t>(aa);
     d->da_day = d->da_mon = 0;
+    if (!Hay(j)) return;
+    const std::string_view s = Celda(j);
     if (s.empty()) return;
-    int a = 0, m = 0, dia = 0;
-    const size_t g1 = s.find('-'), g2 = g1 == s.npos ? s.npos : s.find('-', g1 + 1);
-    if (g1 != 4 || g2 == s.npos || g2 - g1 - 1 > 2 || s.size() - g2 - 1 > 2 ||
-        !Cifras(s.substr(0, 4), &a) || !Cifras(s.substr(g1 + 1, g2 - g1 - 1), &m) ||
-        !Cifras(s.substr(g2 + 1), &dia))
-      return Falta(j, Muestra(s) + " is not a date of the form yyyy-mm-dd");
-    if (m < 1 || m > 12 || dia < 1 || dia > dos::DiasDelMes(m, a))
+    dialecto::Fecha f;
+    if (!dialecto::LeeFecha(s, false, &f))
+      return Falta(j, Muestra(s) + " is not a date of the form yyyy-mm-dd or dd/mm/yyyy");
+    const int a = f.corto ? AnoCompleto(f.ano, ahora) : f.ano;
+    if (f.mes < 1 || f.mes > 12 || f.dia < 1 || f.dia > dos::DiasDelMes(f.mes, a))
       return Falta(j, Muestra(s) + " is not a date that exists");
     if (AnoCompleto(a % 100, ahora) != a) {
       const int desde = ahora + 10 >= 99 ? 2000 : 1900 + ahora + 11;
@@ -245,13 +342,13 @@ class Fila {
                           std::to_string(desde) + ".." + std::to_string(hasta));
     }
     d->da_year = static_cast<int16_t>(a % 100);
-    d->da_mon = static_cast<signed char>(m);
-    d->da_day = static_cast<signed char>(dia);
+    d->da_mon = static_cast<signed char>(f.mes);
+    d->da_day = static_cast<signed char>(f.dia);
   }
 
   // A fault in the cell of the book's column j.
   void Falta(size_t j, const std::string& que) {
-    if (!roto_) FaltaCampo(static_cast<size_t>(c_.Pos(j)), que);
+    if (!roto_ && Hay(j)) FaltaCampo(static_cast<size_t>(c_.Pos(j)), que);
   }
 
  private:
@@ -269,6 +366,7 @@ class Fila {
   }
 
   const std::string& fichero_;
+  bool comilla_;
   const csv::Registro& r_;
   const Columnas& c_;
   Faltas* faltas_;
@@ -288,32 +386,24 @@ struct Anos {
   int ahora;
 };
 
-// About how many records the CSV file `texto` holds: its lines.
-size_t Lineas(const std::string& texto) {
-  return static_cast<size_t>(std::count(texto.begin(), texto.end(), '\n')) + 1;
-}
-
-// Each record of the CSV file `texto` whose header holds the book's columns
+// Each row of `origen` after its header, which holds the book's columns
 // `cols`, handed to `fila`; the faults go to `faltas`.
 template <class F>
-void Filas(const std::string& fichero, const std::string& texto, Columnas& cols, Faltas* faltas,
-           F&& fila) {
-  csv::Lector lector = csv::Lee(texto);
-  if (!cols.Lee(lector, fichero, faltas)) return;
+void Filas(Origen& origen, Columnas& cols, Faltas* faltas, F&& fila) {
+  if (!cols.Lee(origen, faltas)) return;
   csv::Registro r;
-  while (Siguiente(lector, fichero, &r, &cols.nombres(), faltas)) {
-    Fila f(fichero, r, cols, faltas);
+  while (origen.Siguiente(&r, &cols.nombres(), faltas)) {
+    Fila f(origen, r, cols, faltas);
     if (f.legible()) fila(f);
   }
 }
 
-std::vector<INFO_ARTICULOS> LeePrecios(const std::string& fichero, const std::string& texto,
-                                       Faltas* faltas) {
+std::vector<INFO_ARTICULOS> LeePrecios(Origen& origen, Faltas* faltas) {
   enum { kArticulo, kPrecio, kUbicacion, kPrecioArt };
-  Columnas cols(kColumnasPrecios, NombreLibro(Libro::kPrecios));
+  Columnas cols(kColumnasPrecios, NombreLibro(Libro::kPrecios), dialecto::Tabla::kPrecios);
   std::vector<INFO_ARTICULOS> v;
-  v.reserve(Lineas(texto));
-  Filas(fichero, texto, cols, faltas, [&](Fila& f) {
+  v.reserve(origen.estimado());
+  Filas(origen, cols, faltas, [&](Fila& f) {
     INFO_ARTICULOS a{};
     f.Texto(kArticulo, a.Articulo);
     a.Precio = f.Numero<int32_t>(kPrecio);
@@ -324,21 +414,29 @@ std::vector<INFO_ARTICULOS> LeePrecios(const std::string& fichero, const std::st
   return v;
 }
 
-std::vector<INFO_PRECIOS> LeeGastos(const std::string& fichero, const std::string& texto,
-                                    const Anos& anos, Faltas* faltas) {
+// An expense dated in another year than the book's: its line and year.
+struct OtroAno {
+  int64_t linea;
+  int ano;
+};
+
+std::vector<INFO_PRECIOS> LeeGastos(Origen& origen, const Anos& anos, Faltas* faltas,
+                                    std::vector<OtroAno>* otros) {
   enum { kFecha, kArticulo, kProveedor, kPrecio, kCantidades, kTotal };
-  Columnas cols(kColumnasGastos, NombreLibro(Libro::kGastos));
+  Columnas cols(kColumnasGastos, NombreLibro(Libro::kGastos), dialecto::Tabla::kGastos);
   std::vector<INFO_PRECIOS> v;
-  v.reserve(Lineas(texto));
-  Filas(fichero, texto, cols, faltas, [&](Fila& f) {
+  v.reserve(origen.estimado());
+  Filas(origen, cols, faltas, [&](Fila& f) {
     INFO_PRECIOS g{};
     f.FechaGasto(kFecha, anos.aa >= 0 ? anos.aa : anos.ahora, anos.ahora, &g.Fecha);
+    if (anos.aa >= 0 && g.Fecha.da_mon != 0 && g.Fecha.da_year != anos.aa)
+      otros->push_back({f.linea(), AnoCompleto(g.Fecha.da_year, anos.ahora)});
     f.Texto(kArticulo, g.Articulo);
     g.Proveedor = f.Numero<int16_t>(kProveedor);
     g.Precio = f.Numero<int32_t>(kPrecio);
     g.Cantidades = f.Numero<int16_t>(kCantidades);
     int64_t total = 0;
-    const bool bien = f.bien();
+    const bool bien = f.bien() && f.Hay(kPrecio) && f.Hay(kCantidades);
     if (f.Hay(kTotal) && f.Numero(kTotal, -kGrande, kGrande, &total) && bien &&
         total != int64_t{g.Precio} * g.Cantidades)
       f.Falta(kTotal, std::to_string(total) + " is not Precio times Cantidades, " +
@@ -371,14 +469,13 @@ class LeeSocios {
   LeeSocios(const Anos& anos, Faltas* faltas) : anos_(anos), faltas_(faltas) {}
 
   // The members' file.
-  void Miembros(const std::string& fichero, const std::string& texto) {
+  void Miembros(Origen& origen) {
     enum { kNSocio, kNombre, kApellido, kDireccion, kNum, kPiso, kNCompras, kTotal };
-    fichero_ = fichero;
-    Columnas cols(kColumnasSocios, NombreLibro(Libro::kSocios));
-    const size_t lineas = Lineas(texto);
-    socios_.reserve(lineas);
-    leidos_.reserve(lineas);
-    Filas(fichero, texto, cols, faltas_, [&](Fila& f) {
+    fichero_ = origen.nombre();
+    Columnas cols(kColumnasSocios, NombreLibro(Libro::kSocios), dialecto::Tabla::kSocios);
+    socios_.reserve(origen.estimado());
+    leidos_.reserve(origen.estimado());
+    Filas(origen, cols, faltas_, [&](Fila& f) {
       INFO_SOCIOS& s = socios_.emplace_back();
       s.NSocio = f.Numero<int32_t>(kNSocio);
       f.Texto(kNombre, s.Nombre);
@@ -398,17 +495,17 @@ class LeeSocios {
   // The purchases' file: each row goes to the member of its number, in the
   // order of the file. Members that share a number take their NCompras
   // rows each, in the order of the members' file.
-  void Compras(const std::string& fichero, const std::string& texto) {
+  void Compras(Origen& origen) {
     enum { kNSocio, kFecha, kCantidad };
-    compras_ = fichero;
+    compras_ = origen.nombre();
     const int ano = anos_.aa >= 0 ? AnoCompleto(anos_.aa, anos_.ahora) : -1;
-    Columnas cols(kColumnasCompras, "members' purchases");
-    Filas(fichero, texto, cols, faltas_, [&](Fila& f) {
+    Columnas cols(kColumnasCompras, "members' purchases", dialecto::Tabla::kCompras);
+    Filas(origen, cols, faltas_, [&](Fila& f) {
       int64_t n = 0;
       ComprasSocios c{};
       const bool numero = f.Numero(kNSocio, std::numeric_limits<int32_t>::min(),
                                    std::numeric_limits<int32_t>::max(), &n);
-      f.FechaCompra(kFecha, ano, &c);
+      f.FechaCompra(kFecha, ano, anos_.ahora, &c);
       c.Cantidad = f.Numero<int32_t>(kCantidad);
       if (!numero) return;
       const auto it = numeros_.find(static_cast<int32_t>(n));
@@ -503,6 +600,7 @@ struct Importacion {
   Libro cual = Libro::kDesconocido;
   int32_t tamano = 0;
   int64_t compras = -1;  // purchases imported, for the members
+  std::string leido;     // what was read, for the summary
 };
 
 // The new records `nuevos` put in place: after the book's own with
@@ -559,8 +657,113 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
   else
     dice += "replaced: " + std::to_string(n) + " records (it held " + std::to_string(antes) + ")";
   if (im.compras >= 0) dice += "; " + std::to_string(im.compras) + " purchases imported";
+  dice += im.leido;
   std::printf("%s\n", dice.c_str());
   return Salida(kBien);
+}
+
+// ---------------------------------------------------------- the input
+
+// An input file as read: a CSV file's text, in UTF-8, with its separator
+// and encoding, or a workbook's sheets.
+struct Entrada {
+  std::string nombre;
+  std::string texto;
+  char sep = ',';
+  const char* codificacion = "UTF-8";
+  size_t desde = 0;   // the first byte after a sep= line
+  int64_t linea = 1;  // the line it starts
+  std::vector<hoja::Hoja> hojas;
+
+  // Sheet k's rows, or for a CSV file (k 0) its rows.
+  Origen De(size_t k) const {
+    if (!hojas.empty()) {
+      static const hoja::Hoja kVacia;
+      return Origen(nombre, k < hojas.size() ? &hojas[k] : &kVacia);
+    }
+    return Origen(nombre, texto, sep, desde, linea);
+  }
+};
+
+// Whether `nombre` ends in .xlsx, in any case, or `bytes` begin as a zip.
+bool EsLibroXlsx(const std::string& nombre, std::string_view bytes) {
+  if (bytes.starts_with("PK\x03\x04")) return true;
+  return nombre.size() > 5 && strcasecmp(nombre.c_str() + nombre.size() - 5, ".xlsx") == 0;
+}
+
+// Reads `fichero` into *e: a workbook (the first `hojas` sheets), or a CSV
+// file in UTF-8 or, when it is not UTF-8, Windows-1252, its separator
+// `sep`, or the one a first line sep=X names, or the header's. kBien, or
+// the status, told.
+int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
+  e->nombre = fichero;
+  // A workbook larger than the reader takes is not read at all.
+  struct stat st;
+  constexpr size_t kMayor = hoja::Limites{}.fichero;
+  if (EsLibroXlsx(fichero, {}) && ::stat(fichero.c_str(), &st) == 0 &&
+      static_cast<uint64_t>(st.st_size) > kMayor) {
+    Queja(fichero + ": is larger than the " + std::to_string(kMayor >> 20) +
+          " MiB a workbook may be; nothing imported");
+    return kDanado;
+  }
+  if (!LeeTexto(fichero, &e->texto)) return kUso;
+  if (EsLibroXlsx(fichero, e->texto)) {
+    std::string error;
+    const std::string bytes = std::move(e->texto);
+    e->texto.clear();
+    if (!hoja::Lee(bytes, &e->hojas, &error, {}, hojas)) {
+      Queja(fichero + ": " + error + "; nothing imported");
+      return kDanado;
+    }
+    return kBien;
+  }
+  size_t i = e->texto.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  if (!dialecto::EsUtf8(std::string_view(e->texto).substr(i))) {
+    std::string utf8;
+    if (!dialecto::DeWindows1252(e->texto, &utf8)) {
+      Queja(fichero + ": is neither UTF-8 nor Windows-1252 text; nothing imported");
+      return kDanado;
+    }
+    e->texto = std::move(utf8);
+    e->codificacion = "Windows-1252";
+    i = 0;
+  }
+  const std::string_view t(e->texto);
+  const size_t fin = std::min(t.find('\n', i), t.size());
+  const std::string_view primera = t.substr(i, fin - i);
+  if (const char dicho = dialecto::SeparadorDicho(primera)) {
+    e->sep = dicho;
+    e->desde = std::min(fin + 1, t.size());
+    e->linea = 2;
+  } else {
+    e->sep = dialecto::SeparadorDe(primera);
+  }
+  if (sep) e->sep = sep;
+  return kBien;
+}
+
+// What was read from `origen`, for the summary: its rows, and its form.
+std::string Leido(const Origen& origen, const Entrada& e, const std::string& fichero) {
+  const int64_t n = std::max<int64_t>(origen.leidas() - 1, 0);
+  std::string s = "; " + std::to_string(n) + (n == 1 ? " row" : " rows") + " read from " + fichero;
+  if (!e.hojas.empty())
+    return s + " (workbook, sheet " + origen.nombre().substr(fichero.size() + 1) + ")";
+  return s + " (" + dialecto::NombreSeparador(e.sep) + ", " + e.codificacion + ")";
+}
+
+// The warning of the expenses dated in another year than the book's.
+std::string Otros(const std::vector<OtroAno>& otros, const Anos& anos) {
+  if (otros.empty()) return "";
+  std::string s = "; warning: " + std::to_string(otros.size()) +
+                  (otros.size() == 1 ? " expense is" : " expenses are") +
+                  " dated in another year than the book's " +
+                  std::to_string(AnoCompleto(anos.aa, anos.ahora)) + ": line";
+  s += otros.size() == 1 ? " " : "s ";
+  for (size_t k = 0; k < otros.size() && k < 20; ++k)
+    s += (k ? ", " : "") + std::to_string(otros[k].linea) + " (" + std::to_string(otros[k].ano) +
+         ")";
+  if (otros.size() > 20) s += " and " + std::to_string(otros.size() - 20) + " more";
+  return s;
 }
 
 }  // namespace
@@ -610,28 +813,50 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
   Anos anos{libro::AnoDelNombre(im.libro), 0};
   if (!AnoActual(&anos.ahora)) return kUso;
 
-  std::string texto, compras;
-  if (!LeeTexto(csv, &texto)) return kUso;
-  if (con_compras != opciones.end() && !LeeTexto(con_compras->second, &compras)) return kUso;
+  Entrada principal, segunda;
+  const auto sep = opciones.find("--sep");
+  const char separador = sep == opciones.end()  ? 0
+                         : sep->second == "tab" ? '\t'
+                                                : (sep->second.size() == 1 ? sep->second[0] : 1);
+  if (separador != 0 && separador != ',' && separador != ';' && separador != '\t')
+    return UsoMal("--sep takes , ; or tab, not " + sep->second);
+  if (const int r = Abre(csv, separador, im.cual == Libro::kSocios ? 2 : 1, &principal); r != kBien)
+    return r;
+  const bool compras_aparte = con_compras != opciones.end();
+  if (compras_aparte) {
+    if (const int r = Abre(con_compras->second, separador, 1, &segunda); r != kBien) return r;
+  }
 
   Faltas faltas;
   auto mal = [&] {
     faltas.Dice();
     Queja(im.libro + ": nothing imported: " + std::to_string(faltas.total()) +
-          (faltas.total() == 1 ? " fault" : " faults") + " in the CSV");
+          (faltas.total() == 1 ? " fault" : " faults") +
+          (principal.hojas.empty() ? " in the CSV" : " in the workbook"));
     return kDanado;
   };
+  Origen uno = principal.De(0);
   if (im.cual == Libro::kPrecios) {
-    const auto v = LeePrecios(csv, texto, &faltas);
+    const auto v = LeePrecios(uno, &faltas);
+    im.leido = Leido(uno, principal, csv);
     return faltas.total() ? mal() : Coloca(im, v);
   }
   if (im.cual == Libro::kGastos) {
-    const auto v = LeeGastos(csv, texto, anos, &faltas);
+    std::vector<OtroAno> otros;
+    const auto v = LeeGastos(uno, anos, &faltas, &otros);
+    im.leido = Leido(uno, principal, csv) + Otros(otros, anos);
     return faltas.total() ? mal() : Coloca(im, v);
   }
   LeeSocios socios(anos, &faltas);
-  socios.Miembros(csv, texto);
-  if (con_compras != opciones.end()) socios.Compras(con_compras->second, compras);
+  socios.Miembros(uno);
+  im.leido = Leido(uno, principal, csv);
+  // The purchases: from --compras, or the workbook's second sheet.
+  if (compras_aparte || principal.hojas.size() > 1) {
+    Entrada& e = compras_aparte ? segunda : principal;
+    Origen dos = e.De(compras_aparte ? 0 : 1);
+    socios.Compras(dos);
+    im.leido += " and" + Leido(dos, e, compras_aparte ? con_compras->second : csv).substr(1);
+  }
   const auto v = socios.Termina();
   im.compras = socios.compras();
   return faltas.total() ? mal() : Coloca(im, v);

@@ -13,8 +13,9 @@ bool Fin(std::string_view t, std::size_t i) {
 
 }  // namespace
 
-Lector Lee(std::string_view texto) {
+Lector Lee(std::string_view texto, char sep) {
   Lector l{texto};
+  l.sep = sep;
   if (texto.starts_with("\xEF\xBB\xBF")) l.i = 3;
   return l;
 }
@@ -29,6 +30,7 @@ bool Siguiente(Lector& l, Registro* r) {
   if (i >= t.size()) return false;
   r->linea = l.linea;
   r->falta.reset();
+  const char corte[] = {l.sep, '\r', '\n', 0};
   std::size_t n = 0;
   for (bool sigue = true; sigue; ++n) {
     if (r->campos.size() <= n) r->campos.emplace_back();
@@ -57,20 +59,20 @@ bool Siguiente(Lector& l, Registro* r) {
         if (t[i] == '\n') ++l.linea;
         c += t[i];
       }
-      if (i < t.size() && !Fin(t, i) && t[i] != ',') {
+      if (i < t.size() && !Fin(t, i) && t[i] != l.sep) {
         falta("text after the closing quote");
         while (i < t.size() && !Fin(t, i)) ++i;
       }
     } else {
       const std::size_t desde = i;
-      for (i = std::min(t.find_first_of(",\r\n", i), t.size());
+      for (i = std::min(t.find_first_of(corte, i), t.size());
            i < t.size() && t[i] == '\r' && !Fin(t, i);)
-        i = std::min(t.find_first_of(",\r\n", i + 1), t.size());
+        i = std::min(t.find_first_of(corte, i + 1), t.size());
       c.assign(t, desde, i - desde);
       if (c.find('"') != std::string::npos)
         falta("a quote inside a field that does not start with one");
     }
-    if (i < t.size() && t[i] == ',') {
+    if (i < t.size() && t[i] == l.sep) {
       ++i;
     } else {
       if (i < t.size()) i += t[i] == '\n' ? 1 : 2;

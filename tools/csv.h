@@ -1,8 +1,8 @@
-// A CSV reader (RFC 4180): fields separated by commas, records ended by CR
-// LF or LF; a field in quotes may hold commas, line breaks and doubled
-// quotes. A UTF-8 byte order mark at the start is skipped, and so are
-// empty lines. A record's line is the one it starts on: a field in quotes
-// may run over several.
+// A CSV reader (RFC 4180): fields separated by commas (or by another
+// separator: a semicolon, a tab), records ended by CR LF or LF; a field in
+// quotes may hold separators, line breaks and doubled quotes. A UTF-8 byte
+// order mark at the start is skipped, and so are empty lines. A record's
+// line is the one it starts on: a field in quotes may run over several.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +33,11 @@ struct Lector {
   std::string_view texto;
   std::size_t i = 0;
   int64_t linea = 1;
+  char sep = ',';
 };
 
-// A reading from the start of texto.
-Lector Lee(std::string_view texto);
+// A reading from the start of texto, its fields separated by `sep`.
+Lector Lee(std::string_view texto, char sep = ',');
 
 // The next record into r, its fields' storage reused; false at the end.
 bool Siguiente(Lector& l, Registro* r);

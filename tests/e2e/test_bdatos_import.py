@@ -42,7 +42,8 @@ def import_waits_until_the_program_lets_go(binary):
         s.wait_for("SALIR al DOS")
         r = bdatos(binary, "import", "--replace", path, csv)
         assert r.returncode == 0, r
-        assert r.stdout == f"{path}: replaced: 2 records (it held 1)\n", r.stdout
+        assert r.stdout == (f"{path}: replaced: 2 records (it held 1); 2 rows read from {csv} "
+                            "(comma, UTF-8)\n"), r.stdout
         assert export(binary, path) == [["Articulo", "Precio", "Ubicacion", "PrecioArt"],
                                         ["Arroz", "120", "Almacén", "100"],
                                         ["Leche", "90", "E-3", "80"]]  # fmt: skip
