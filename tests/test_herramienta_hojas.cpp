@@ -398,7 +398,7 @@ TEST_F(Hojas, EveryBookComesBackByteForByteThroughCsvAndThroughAWorkbook) {
   ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
   std::vector<std::string> libros{"Socios.026", "Articulo.dbf", "GastosI.026"};
   for (const auto& e : fs::directory_iterator("demo")) libros.push_back(e.path().string());
-  ASSERT_EQ(libros.size(), 7u);
+  ASSERT_EQ(libros.size(), 8u);  // three edge books, the five demo books of both years
   IdaYVuelta(libros, false);
   IdaYVuelta(libros, true);
 }

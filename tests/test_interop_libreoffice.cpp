@@ -211,7 +211,7 @@ void ImportaIgual(const std::string& libro, const std::vector<std::string>& mas,
 
 TEST_F(LibreOffice, SavesTheExportedWorkbooksAgainWithTheSameCellsWhichImportAsTheSameBook) {
   const std::vector<std::string> libros = Libros();
-  ASSERT_EQ(libros.size(), 5u);
+  ASSERT_EQ(libros.size(), 6u);  // the demo books of both years and one edge price list
   std::vector<std::string> xlsx;
   for (const std::string& l : libros) {
     xlsx.push_back(l + ".xlsx");
