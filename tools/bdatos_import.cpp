@@ -23,6 +23,7 @@
 
 #include "bdatos/bdatos.h"
 #include "bdatos_comandos.h"
+#include "bdatos_copias.h"
 #include "dos/archivo.h"
 #include "dos/cp437.h"
 #include "dos/nombres.h"
@@ -894,6 +895,8 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
     const bool leido = libro::LeeEn(f, suyo, sizeof suyo, libro::kPosPrograma);
     if (!leido) Queja(im.libro + ": cannot read the header: " + std::strerror(errno));
     if (!CierraLectura(&f, im.libro) || !leido) return CierraLibro(b, im.libro, kUso);
+    // The book as it stands, kept before it changes.
+    if (!GuardaCopia(im.libro)) return CierraLibro(b, im.libro, kUso);
     if (im.anade) {
       viejos.resize(static_cast<size_t>(b.Registros()));
       for (int32_t k = 0; k < b.Registros(); ++k) {

@@ -31,6 +31,11 @@ struct Calls {
   int (*rename)(const char* from, const char* to);
   int (*link)(const char* from, const char* to);
   int (*unlink)(const char* path);
+  // The whole of `from` shared into the empty `to` by the file system
+  // (FICLONE), and n bytes copied in the kernel (copy_file_range); -1 with
+  // errno where the file system cannot.
+  int (*clone)(int to, int from);
+  ssize_t (*copy_range)(int from, off_t from_off, int to, off_t to_off, size_t n);
 };
 extern Calls calls;
 extern const Calls kSystemCalls;
@@ -71,6 +76,16 @@ bool sync_dir(const std::string& path);
 // sync fails the file is given its old name back.
 int rename_synced(const char* from, const char* to);
 int64_t length(FILE* f);  // -1 when unknown
+
+// A copy of the whole file `from` under a name no file holds: `to`, or,
+// with `taken`, "<to>.1", "<to>.2", ... for the first that is free, into
+// *taken (without, EEXIST when `to` is taken). The
+// bytes go to "<to>.part" (shared by the file system where it can, else
+// copied in the kernel, else read and written), are synced, and only then
+// take the name, by a link that never replaces; the folder is then synced.
+// The copy keeps the permissions of `from`. 0, or -1 with errno; nothing
+// stays under a copy's name on a failure.
+int copy_new(const char* from, const std::string& to, std::string* taken);
 
 // The first n bytes of a file, read-only and shared; empty when it cannot be
 // mapped (or n is 0).
