@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs, when they are missing, the packages one use of the tree needs:
 #
-#   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw, libarchive and
-#                            Nettle (bdatos copia): the program and its tools
-#                            (make run, make demo)
+#   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw, libarchive,
+#                            Nettle and zlib (bdatos copia): the program and
+#                            its tools (make run, make demo)
 #   scripts/setup.sh test    run's, plus GoogleTest, tmux, Python and Chromium
 #                            (the HTML report's test): every test (make test,
 #                            make check)
@@ -42,6 +42,7 @@ run_set() {
   need_file /usr/include/ncursesw/ncurses.h libncurses-dev
   need_file /usr/include/archive.h libarchive-dev
   need_file /usr/include/nettle/sha2.h nettle-dev
+  need_file /usr/include/zlib.h zlib1g-dev
 }
 
 case $what in

@@ -8,8 +8,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -66,8 +68,8 @@ int RestauraCopia(const std::string& copia) {
   const std::string nombre = barra == std::string::npos ? copia : copia.substr(barra + 1);
   const std::string carpeta_copias = barra == std::string::npos ? "." : copia.substr(0, barra);
   if (!dos::parse_copy_name(nombre, &c) || LibroPorNombre(c.book) == Libro::kDesconocido) {
-    Queja(copia + ": neither a copy of a book (copias/<book>.<date>_<time>) nor an archive");
-    return kUso;
+    Queja(copia + ": not a copy of one of the books");
+    return kDanado;
   }
   const std::string libro =
       dos::resolve_filename(dos::folder_of_book(carpeta_copias) + "/" + c.book);
@@ -97,21 +99,66 @@ struct CierraLectura {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
+// The whole compressed stream read to its end, where its own sum and
+// length are checked: the tar reader stops at the archive's end mark and
+// would never reach them. "" or what is wrong.
+std::string FlujoEntero(const std::string& archivo) {
+  std::unique_ptr<archive, CierraLectura> a(archive_read_new());
+  if (!a || archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
+      archive_read_support_format_raw(a.get()) != ARCHIVE_OK)
+    return "cannot start reading archives";
+  archive_entry* e = nullptr;
+  if (archive_read_open_filename(a.get(), archivo.c_str(), size_t{1} << 16) != ARCHIVE_OK ||
+      archive_read_next_header(a.get(), &e) != ARCHIVE_OK)
+    return archive_error_string(a.get());
+  if (archive_filter_code(a.get(), 0) != ARCHIVE_FILTER_GZIP)
+    return "neither a copy of a book (copias/<book>.<date>_<time>) nor an archive bdatos copia "
+           "wrote";
+  std::vector<uint8_t> bloque(size_t{1} << 20);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  uint32_t largo = 0;  // modulo 2^32, as the trailer holds it
+  for (;;) {
+    const la_ssize_t k = archive_read_data(a.get(), bloque.data(), bloque.size());
+    if (k < 0) return archive_error_string(a.get());
+    if (k == 0) break;
+    crc = crc32(crc, bloque.data(), static_cast<uInt>(k));
+    largo += static_cast<uint32_t>(k);
+  }
+  // The trailer of the one member copia writes: CRC-32 and length, little-endian.
+  uint8_t t[8];
+  const int fd = ::open(archivo.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  struct stat st;
+  const bool leido = ::fstat(fd, &st) == 0 && st.st_size >= 8 &&
+                     ::pread(fd, t, sizeof t, st.st_size - 8) == sizeof t;
+  ::close(fd);  // only read: its close loses nothing
+  if (!leido) return "cannot read its end";
+  const auto u32 = [&](int i) {
+    return uint32_t{t[i]} | uint32_t{t[i + 1]} << 8 | uint32_t{t[i + 2]} << 16 |
+           uint32_t{t[i + 3]} << 24;
+  };
+  if (u32(0) != static_cast<uint32_t>(crc) || u32(4) != largo)
+    return "the compressed stream's CRC-32 or length is not what it holds";
+  return "";
+}
+
 int RestauraArchivo(const std::string& archivo, const std::string& carpeta) {
+  if (const std::string mal = FlujoEntero(archivo); !mal.empty()) {
+    Queja(archivo + ": damaged: " + mal + "; nothing changed");
+    return kDanado;
+  }
   std::unique_ptr<archive, CierraLectura> a(archive_read_new());
   if (!a || archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
       archive_read_support_format_tar(a.get()) != ARCHIVE_OK) {
     Queja("cannot start reading archives");
     return kUso;
   }
-  if (archive_read_open_filename(a.get(), archivo.c_str(), size_t{1} << 16) != ARCHIVE_OK) {
-    Queja(archivo + ": " + archive_error_string(a.get()));
-    return kUso;
-  }
   const auto mal = [&](const std::string& s) {
     Queja(archivo + ": " + s + "; nothing changed");
     return kDanado;
   };
+  if (archive_read_open_filename(a.get(), archivo.c_str(), size_t{1} << 16) != ARCHIVE_OK)
+    return mal(std::string("damaged: ") + archive_error_string(a.get()));
   Nuevos n;
   std::map<std::string, Entrada> leidos;  // by name: length and sum as read
   std::string manifiesto;
@@ -194,25 +241,23 @@ int RestauraArchivo(const std::string& archivo, const std::string& carpeta) {
 
 int Restaura(const Ficheros& ficheros, const Opciones&) {
   const std::string& fuente = ficheros[0];
-  uint8_t magia[2] = {};
-  const int fd = ::open(fuente.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+  const auto barra = fuente.rfind('/');
+  dos::Copy c;
+  if (dos::parse_copy_name(barra == std::string::npos ? fuente : fuente.substr(barra + 1), &c)) {
+    if (ficheros[1] != ".")
+      return UsoMal("a copy goes back into the folder of its copias/; FOLDER is for an archive");
+    return RestauraCopia(fuente);
+  }
+  struct stat st;
+  if (::stat(fuente.c_str(), &st) != 0) {
     Queja(fuente + ": " + std::strerror(errno));
     return kUso;
   }
-  const bool leido = ::pread(fd, magia, sizeof magia, 0) == sizeof magia;
-  ::close(fd);  // only read: its close loses nothing
-  if (leido && magia[0] == 0x1F && magia[1] == 0x8B) {
-    struct stat st;
-    if (::stat(ficheros[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      Queja(ficheros[1] + ": not a folder");
-      return kUso;
-    }
-    return RestauraArchivo(fuente, ficheros[1]);
+  if (::stat(ficheros[1].c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    Queja(ficheros[1] + ": not a folder");
+    return kUso;
   }
-  if (ficheros.size() > 1 && ficheros[1] != ".")
-    return UsoMal("a copy goes back into the folder of its copias/; FOLDER is for an archive");
-  return RestauraCopia(fuente);
+  return RestauraArchivo(fuente, ficheros[1]);
 }
 
 }  // namespace bdatos_cmd
