@@ -75,7 +75,10 @@ bool Cabeza(archive* a, const std::string& nombre, int64_t largo, std::time_t cu
 int Copia(const Ficheros& ficheros, const Opciones& opciones) {
   const std::string& carpeta = ficheros[0];
   const auto o = opciones.find("-o");
-  if (o == opciones.end()) return UsoMal("copia needs -o FILE, the archive to write");
+  if (o == opciones.end()) {
+    Queja("copia needs -o FILE, the archive to write");
+    return kUso;
+  }
   const std::string destino = o->second, parte = destino + ".part";
   std::vector<std::string> libros;
   if (!Libros(carpeta, &libros)) return kUso;

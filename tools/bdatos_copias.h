@@ -38,6 +38,10 @@ struct Puesta {
 // its book's name durably. kBien, or the status, told.
 int PonLibros(const std::vector<Puesta>& puestas);
 
+// bdatos restaura of a copy in copias/, and of an archive into `carpeta`.
+int RestauraCopia(const std::string& copia);
+int RestauraArchivo(const std::string& archivo, const std::string& carpeta);
+
 // The archive's manifest: a line for each book, its name, length, record
 // count and SHA-256 sum in hex.
 inline constexpr char kManifiesto[] = "MANIFEST";

@@ -62,6 +62,8 @@ std::string Revisa(const std::string& ruta, const std::string& nombre, int32_t r
   return "";
 }
 
+}  // namespace
+
 int RestauraCopia(const std::string& copia) {
   dos::Copy c;
   const auto barra = copia.rfind('/');
@@ -95,7 +97,9 @@ int RestauraCopia(const std::string& copia) {
   return Salida(kBien);
 }
 
-struct CierraLectura {
+namespace {
+
+struct LiberaLector {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 
@@ -103,7 +107,7 @@ struct CierraLectura {
 // length are checked: the tar reader stops at the archive's end mark and
 // would never reach them. "" or what is wrong.
 std::string FlujoEntero(const std::string& archivo) {
-  std::unique_ptr<archive, CierraLectura> a(archive_read_new());
+  std::unique_ptr<archive, LiberaLector> a(archive_read_new());
   if (!a || archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
       archive_read_support_format_raw(a.get()) != ARCHIVE_OK)
     return "cannot start reading archives";
@@ -142,12 +146,14 @@ std::string FlujoEntero(const std::string& archivo) {
   return "";
 }
 
+}  // namespace
+
 int RestauraArchivo(const std::string& archivo, const std::string& carpeta) {
   if (const std::string mal = FlujoEntero(archivo); !mal.empty()) {
     Queja(archivo + ": damaged: " + mal + "; nothing changed");
     return kDanado;
   }
-  std::unique_ptr<archive, CierraLectura> a(archive_read_new());
+  std::unique_ptr<archive, LiberaLector> a(archive_read_new());
   if (!a || archive_read_support_filter_gzip(a.get()) != ARCHIVE_OK ||
       archive_read_support_format_tar(a.get()) != ARCHIVE_OK) {
     Queja("cannot start reading archives");
@@ -237,15 +243,15 @@ int RestauraArchivo(const std::string& archivo, const std::string& carpeta) {
   return Salida(kBien);
 }
 
-}  // namespace
-
 int Restaura(const Ficheros& ficheros, const Opciones&) {
   const std::string& fuente = ficheros[0];
   const auto barra = fuente.rfind('/');
   dos::Copy c;
   if (dos::parse_copy_name(barra == std::string::npos ? fuente : fuente.substr(barra + 1), &c)) {
-    if (ficheros[1] != ".")
-      return UsoMal("a copy goes back into the folder of its copias/; FOLDER is for an archive");
+    if (ficheros[1] != ".") {
+      Queja("a copy goes back into the folder of its copias/; FOLDER is for an archive");
+      return kUso;
+    }
     return RestauraCopia(fuente);
   }
   struct stat st;
