@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -269,7 +271,10 @@ bool copy_bytes(int from, int to, int64_t n) {
 int name_new(const char* tmp, const char* to) {
   if (calls.link(tmp, to) == 0) return calls.unlink(tmp) == 0 ? 0 : -1;
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
-  // A file system without links.
+  // A file system without links: the rename itself refuses a name taken.
+  if (::renameat2(AT_FDCWD, tmp, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // Nor that: only a file made since this look can be replaced.
   struct stat st;
   if (::stat(to, &st) == 0) {
     errno = EEXIST;
@@ -279,6 +284,11 @@ int name_new(const char* tmp, const char* to) {
 }
 
 }  // namespace
+
+int rename_new_synced(const char* from, const char* to) {
+  if (name_new(from, to) != 0) return -1;
+  return sync_dir(to) ? 0 : -1;
+}
 
 int copy_new(const char* from, const std::string& to, std::string* taken) {
   if (taken) taken->clear();

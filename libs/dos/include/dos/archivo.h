@@ -75,6 +75,12 @@ bool sync_dir(const std::string& path);
 // `to` (and of `from`, when another) is synced. 0, or -1 with errno; when a
 // sync fails the file is given its old name back.
 int rename_synced(const char* from, const char* to);
+// `from` takes the name `to` only while no file holds it, then the folder
+// is synced: a link and the old name's removal, or, on a file system
+// without links, rename(2) told never to replace (RENAME_NOREPLACE). 0, or
+// -1 with errno: EEXIST when `to` is taken, and `from` is then as it was;
+// when only the folder's sync fails, the file has the new name.
+int rename_new_synced(const char* from, const char* to);
 int64_t length(FILE* f);  // -1 when unknown
 
 // A copy of the whole file `from` under a name no file holds: `to`, or,
