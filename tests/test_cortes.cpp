@@ -887,6 +887,8 @@ class Cortes : public InTempDir {
     EXPECT_EQ(g.extranos, 0) << c.nombre;
     Simulador s(c, estados_, Factor());
     s.Corre();
+    std::printf("power cuts, %s: %lld states checked, %lld failed\n", c.nombre.c_str(),
+                s.cuenta.estados, s.cuenta.fallidos);
     total.estados += s.cuenta.estados;
     total.fallidos += s.cuenta.fallidos;
     for (const std::string& e : s.cuenta.ejemplos)

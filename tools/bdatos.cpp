@@ -162,6 +162,11 @@ const char kAyudaAntes[] =
 
 const char kAyudaDespues[] =
     "\n"
+    "A mistake made today is undone by putting the morning's copy back: bdatos\n"
+    "copias lists the copies, bdatos restaura COPY puts one back. Keep the folder\n"
+    "safe off the machine with bdatos copia -o FILE (to a USB stick); a damaged\n"
+    "book: restore a sound copy, or bdatos repara BOOK.\n"
+    "\n"
     "Exit status: 0 done (check: the file is sound), 1 the file is damaged, is not\n"
     "a book, or is in use, 2 wrong arguments or the file cannot be read or written.\n"
     "See bdatos(1).\n";
