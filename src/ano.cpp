@@ -2,6 +2,7 @@
 // year's members register from the year before's.
 #include "ano.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,12 +31,11 @@ void QuitaCopia(const std::string& temporal) {
 // Copies the members of `origen` into a new file `destino`, every purchase
 // cleared. The copy is built under a temporary name and takes its final name
 // only when it is complete and synced, so a failure never leaves a
-// half-filled year: a member that cannot be read ends the program with the
-// read error report, a failed insertion with the insertion's, a failed
-// close with the write's, the temporary file removed. A file held by
-// another copy of the program (last year's register, or the copy another
-// roll-over is making) is no error: the notice says so, and the new year
-// is left as it was.
+// half-filled year, and it never replaces a year made meanwhile: a member that cannot be read ends
+// the program with the read error report, a failed insertion with the insertion's, a failed close
+// with the write's, the temporary file removed. A file held by another copy of the program (last
+// year's register, or the copy another roll-over is making) is no error: the notice says so, and
+// the new year is left as it was.
 void PasaAno(const char* origen, const char* destino) {
   std::string temporal = std::string(destino) + ".nuevo";
   BDatos SociosO, SociosD;
@@ -75,8 +75,13 @@ void PasaAno(const char* origen, const char* destino) {
       Error(4);
     }
   }
-  if (dos::rename_synced(temporal.c_str(), destino) != 0) {
+  // The new year's name is taken only while no file holds it: a second copy
+  // of the program that rolled the same year over first, or opened the
+  // members screen meanwhile, keeps its register, and this copy is dropped.
+  if (dos::rename_new_synced(temporal.c_str(), destino) != 0) {
+    const bool hecho = errno == EEXIST;
     QuitaCopia(temporal);
+    if (hecho) return;
     Error(2);
   }
 }

@@ -1108,7 +1108,7 @@ TEST_F(Cortes, EveryStateAPowerCutLeavesOpensSoundWithEveryAcknowledgedChange) {
   }
   {
     Carga c("the roll-over", "obra_ano");
-    CargaAno(c, dos::rename_synced);
+    CargaAno(c, dos::rename_new_synced);
     Simula(c);
   }
   {
