@@ -33,8 +33,7 @@ int Repara(const Ficheros& ficheros, const Opciones&) {
     return Salida(kBien);
   }
   const std::string nuevo = libro + ".repara";
-  // Read, mended and checked under the book's lock (PonLibros takes it again
-  // to put the mended book in place).
+  // Read, mended and put in place under the book's lock.
   dos::File cerrojo;
   switch (dos::open_locked(libro.c_str(), nullptr, 0, false, &cerrojo)) {
     case dos::Opened::kExisting:
@@ -75,8 +74,7 @@ int Repara(const Ficheros& ficheros, const Opciones&) {
       return kUso;
     }
   }
-  cerrojo.reset();
-  if (const int s = PonLibros({{nuevo, libro}}); s != kBien) {
+  if (const int s = PonLibros({{nuevo, libro, &cerrojo}}); s != kBien) {
     dos::calls.unlink(nuevo.c_str());
     return s;
   }
