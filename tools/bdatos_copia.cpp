@@ -32,16 +32,9 @@ struct CierraArchivo {
   void operator()(archive* a) const { archive_write_free(a); }
 };
 
-// Where libarchive's output goes: the file layer, at the end so far.
-struct Salidas {
-  int fd;
-  int64_t pos = 0;
-};
-
+// libarchive's output, handed to the file written whole.
 la_ssize_t EscribeBloque(archive*, void* dato, const void* p, size_t n) {
-  auto* s = static_cast<Salidas*>(dato);
-  if (!dos::write_at(s->fd, p, n, s->pos)) return -1;
-  s->pos += static_cast<int64_t>(n);
+  if (!static_cast<dos::Appender*>(dato)->put(p, n)) return -1;
   return static_cast<la_ssize_t>(n);
 }
 
@@ -79,7 +72,7 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
     Queja("copia needs -o FILE, the archive to write");
     return kUso;
   }
-  const std::string destino = o->second, parte = destino + ".part";
+  const std::string destino = o->second;
   std::vector<std::string> libros;
   if (!Libros(carpeta, &libros)) return kUso;
   if (libros.empty()) {
@@ -87,94 +80,97 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
     return kDanado;
   }
 
-  dos::calls.unlink(parte.c_str());  // one left by a run cut short: nobody's
-  const dos::Descriptor fd(
-      dos::calls.open(parte.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (!fd.valid()) {
-    Queja(parte + ": cannot create: " + std::strerror(errno));
-    return kUso;
-  }
-  bool hecho = false;
-  struct Quita {
-    const std::string& p;
-    const bool& hecho;
-    ~Quita() {
-      if (!hecho) dos::calls.unlink(p.c_str());  // never named: nobody reads it
-    }
-  } quita{parte, hecho};
-
-  Salidas s{fd.get()};
-  std::unique_ptr<archive, CierraArchivo> a(archive_write_new());
-  // The fastest level: the demo books' archive is 12 % larger than at the
-  // default level, and written several times as fast.
-  if (!a || archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
-      archive_write_set_filter_option(a.get(), "gzip", "compression-level", "1") != ARCHIVE_OK ||
-      archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
-      archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
-      archive_write_open(a.get(), &s, nullptr, EscribeBloque, nullptr) != ARCHIVE_OK) {
-    Queja(parte + ": cannot start the archive: " + (a ? archive_error_string(a.get()) : ""));
-    return kUso;
-  }
   const std::time_t ahora = std::time(nullptr);
   std::vector<Entrada> manifiesto;
-  std::vector<uint8_t> bloque(size_t{1} << 20);
-  for (const std::string& nombre : libros) {
-    const std::string ruta = carpeta + "/" + nombre;
-    libro::Fichero f;
-    if (!AbreFichero(ruta, &f) || !CierraLectura(&f, ruta)) return kUso;
-    // Under its lock, a journal beside it replayed: the book as a whole.
-    BDatos b;
-    if (b.AbrirReg(ruta.c_str(), f.cab.SizeReg) != 0) {
-      if (b.AbiertoEnOtro()) {
-        Queja(ruta + ": another program has the file open; close it there first; nothing written");
-        return kDanado;
+  int estado = kBien;  // of a step that failed, told
+  const auto escribe = [&](dos::Appender& out) {
+    std::unique_ptr<archive, CierraArchivo> a(archive_write_new());
+    // The fastest level: the demo books' archive is 12 % larger than at the
+    // default level, and written several times as fast.
+    if (!a || archive_write_add_filter_gzip(a.get()) != ARCHIVE_OK ||
+        archive_write_set_filter_option(a.get(), "gzip", "compression-level", "1") != ARCHIVE_OK ||
+        archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
+        archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
+        archive_write_open(a.get(), &out, nullptr, EscribeBloque, nullptr) != ARCHIVE_OK) {
+      Queja(destino + ": cannot start the archive: " + (a ? archive_error_string(a.get()) : ""));
+      estado = kUso;
+      return false;
+    }
+    std::vector<uint8_t> bloque(size_t{1} << 20);
+    for (const std::string& nombre : libros) {
+      const std::string ruta = carpeta + "/" + nombre;
+      libro::Fichero f;
+      if (!AbreFichero(ruta, &f) || !CierraLectura(&f, ruta)) {
+        estado = kUso;
+        return false;
       }
-      Queja(ruta + ": cannot be opened: " + b.cError + "; bdatos check " + ruta +
-            " tells why; nothing written");
-      return kDanado;
-    }
-    if (const int r = Sano(ruta); r != kBien) {
-      Queja(ruta + ": bdatos repara mends it; nothing written");
-      return CierraLibro(b, ruta, r);
-    }
-    libro::Fichero l;
-    if (!AbreFichero(ruta, &l)) return CierraLibro(b, ruta, kUso);
-    Entrada e{nombre, l.longitud, b.Registros(), {}};
-    if (!Cabeza(a.get(), nombre, e.largo, ahora)) {
-      Queja(destino + ": " + archive_error_string(a.get()));
-      return CierraLibro(b, ruta, kUso);
-    }
-    Suma suma;
-    for (int64_t off = 0; off < e.largo;) {
-      const auto n = static_cast<size_t>(std::min<int64_t>(e.largo - off, std::ssize(bloque)));
-      if (!libro::LeeEn(l, bloque.data(), n, off)) {
-        Queja(ruta + ": cannot read: " + std::strerror(errno));
-        return CierraLibro(b, ruta, kUso);
+      // Under its lock, a journal beside it replayed: the book as a whole.
+      BDatos b;
+      if (b.AbrirReg(ruta.c_str(), f.cab.SizeReg) != 0) {
+        if (b.AbiertoEnOtro())
+          Queja(ruta +
+                ": another program has the file open; close it there first; nothing written");
+        else
+          Queja(ruta + ": cannot be opened: " + b.cError + "; bdatos check " + ruta +
+                " tells why; nothing written");
+        estado = kDanado;
+        return false;
       }
-      if (archive_write_data(a.get(), bloque.data(), n) != static_cast<la_ssize_t>(n)) {
+      const auto falla = [&](int s) {
+        estado = CierraLibro(b, ruta, s);
+        return false;
+      };
+      if (const int r = Sano(ruta); r != kBien) {
+        Queja(ruta + ": bdatos repara mends it; nothing written");
+        return falla(r);
+      }
+      libro::Fichero l;
+      if (!AbreFichero(ruta, &l)) return falla(kUso);
+      Entrada e{nombre, l.longitud, b.Registros(), {}};
+      if (!Cabeza(a.get(), nombre, e.largo, ahora)) {
         Queja(destino + ": " + archive_error_string(a.get()));
-        return CierraLibro(b, ruta, kUso);
+        return falla(kUso);
       }
-      suma.Anade(bloque.data(), n);
-      off += static_cast<int64_t>(n);
+      Suma suma;
+      for (int64_t off = 0; off < e.largo;) {
+        const auto n = static_cast<size_t>(std::min<int64_t>(e.largo - off, std::ssize(bloque)));
+        if (!libro::LeeEn(l, bloque.data(), n, off)) {
+          Queja(ruta + ": cannot read: " + std::strerror(errno));
+          return falla(kUso);
+        }
+        if (archive_write_data(a.get(), bloque.data(), n) != static_cast<la_ssize_t>(n)) {
+          Queja(destino + ": " + archive_error_string(a.get()));
+          return falla(kUso);
+        }
+        suma.Anade(bloque.data(), n);
+        off += static_cast<int64_t>(n);
+      }
+      e.sha256 = suma.Hex();
+      if (!CierraLectura(&l, ruta)) return falla(kUso);
+      if (const int r = CierraLibro(b, ruta, kBien); r != kBien) {
+        estado = r;
+        return false;
+      }
+      manifiesto.push_back(std::move(e));
     }
-    e.sha256 = suma.Hex();
-    if (!CierraLectura(&l, ruta)) return CierraLibro(b, ruta, kUso);
-    if (const int r = CierraLibro(b, ruta, kBien); r != kBien) return r;
-    manifiesto.push_back(std::move(e));
-  }
-  const std::string m = EscribeManifiesto(manifiesto);
-  if (!Cabeza(a.get(), kManifiesto, std::ssize(m), ahora) ||
-      archive_write_data(a.get(), m.data(), m.size()) != std::ssize(m) ||
-      archive_write_close(a.get()) != ARCHIVE_OK) {
-    Queja(destino + ": " + archive_error_string(a.get()));
+    const std::string m = EscribeManifiesto(manifiesto);
+    if (!Cabeza(a.get(), kManifiesto, std::ssize(m), ahora) ||
+        archive_write_data(a.get(), m.data(), m.size()) != std::ssize(m) ||
+        archive_write_close(a.get()) != ARCHIVE_OK) {
+      Queja(destino + ": " + archive_error_string(a.get()));
+      estado = kUso;
+      return false;
+    }
+    return true;
+  };
+  dos::WholeFile como;
+  como.temporary = destino + ".part";
+  const dos::Written w = dos::write_whole(destino, escribe, como);
+  if (!w) {
+    if (estado != kBien) return estado;
+    Queja(destino + ": cannot write: " + std::strerror(w.error));
     return kUso;
   }
-  if (!dos::sync_data(fd.get()) || dos::rename_synced(parte.c_str(), destino.c_str()) != 0) {
-    Queja(destino + ": cannot write: " + std::strerror(errno));
-    return kUso;
-  }
-  hecho = true;
   for (const Entrada& e : manifiesto)
     std::printf("%s: %d records, %lld bytes, sha256 %s\n", e.nombre.c_str(), e.registros,
                 static_cast<long long>(e.largo), e.sha256.c_str());

@@ -115,7 +115,7 @@ int PonLibros(const std::vector<Puesta>& puestas) {
       struct stat viejo;
       if (::fstat(::fileno(cerrojos[i].get()), &viejo) != 0 ||
           ::chmod(p.fuente.c_str(), viejo.st_mode & 07777) != 0 ||
-          dos::rename_synced(p.fuente.c_str(), p.libro.c_str()) != 0) {
+          dos::take_name(p.fuente.c_str(), p.libro.c_str()) != 0) {
         Queja(p.libro + ": cannot put " + p.fuente + " in its place: " + std::strerror(errno));
         return kUso;
       }

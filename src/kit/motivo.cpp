@@ -17,7 +17,7 @@ void Motivo(int error, char* s, std::size_t n) {
       break;
     case ENOSPC:
     case EDQUOT:
-      std::snprintf(s, n, "%s", "el disco está lleno"_cp);
+      std::snprintf(s, n, "%s", "el disco está lleno"_cp.Bytes());
       break;
     case EFBIG:
       std::snprintf(s, n, "el fichero es demasiado grande");
@@ -35,7 +35,7 @@ void Motivo(int error, char* s, std::size_t n) {
       std::snprintf(s, n, "el nombre es demasiado largo");
       break;
     default:
-      std::snprintf(s, n, "error del sistema %s %d", "nº"_cp, error);
+      std::snprintf(s, n, "error del sistema %s %d", "nº"_cp.Bytes(), error);
       break;
   }
 }
