@@ -91,10 +91,6 @@ int PonLibros(const std::vector<Puesta>& puestas) {
       Queja(libro + ": " + std::strerror(errno) + "; nothing changed");
       return kUso;
     }
-    if (puestas[i].cerrojo) {
-      cerrojos[i] = std::move(*puestas[i].cerrojo);
-      continue;
-    }
     if (const int r = RepiteDiario(libro); r != kBien) return r;
     switch (dos::open_locked(libro.c_str(), nullptr, 0, false, &cerrojos[i])) {
       case dos::Opened::kExisting:

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/propios.h"
 #include "libros/lector.h"
 
 namespace bdatos_cmd {
@@ -32,7 +31,6 @@ bool GuardaCopia(const std::string& libro, bool dice = false);
 // book's folder, that takes the name `libro`.
 struct Puesta {
   std::string fuente, libro;
-  dos::File* cerrojo = nullptr;  // the book's lock, when the caller holds it already
 };
 // Puts each new file in place under the book's lock: all the books that
 // exist are locked first (one another program has open is refused, kDanado,

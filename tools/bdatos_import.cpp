@@ -486,16 +486,6 @@ class LeeSocios {
 
 // ------------------------------------------------------- the new book
 
-// The book a name stands for when no file has it yet: Socios.NNN,
-// GastosI.NNN or Articulo.dbf, in any case.
-Libro LibroDelNombre(const std::string& fichero) {
-  const auto barra = fichero.rfind('/');
-  const std::string base = barra == std::string::npos ? fichero : fichero.substr(barra + 1);
-  if (strcasecmp(base.c_str(), "Articulo.dbf") == 0) return Libro::kPrecios;
-  if (libro::AnoDelNombre(base) < 0) return Libro::kDesconocido;
-  return strncasecmp(base.c_str(), "socios.", 7) == 0 ? Libro::kSocios : Libro::kGastos;
-}
-
 // Everything one import works with.
 struct Importacion {
   std::string libro;  // the book's name, as found on disk when it exists
@@ -598,7 +588,7 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
       return kDanado;
     }
   } else {
-    im.cual = LibroDelNombre(im.libro);
+    im.cual = LibroPorNombre(im.libro);  // no file has it yet
     if (im.cual == Libro::kDesconocido)
       return UsoMal(im.libro +
                     ": a new book's name tells which it is: Socios.NNN, Articulo.dbf or "

@@ -1,7 +1,7 @@
 // bdatos repara: mends a book that check calls damaged, keeping the records
 // that were live and can still be read, in their order. A copy of the book
 // is kept first; the mended book is written whole beside it, synced, and
-// takes its name.
+// takes its name (dos::write_whole), all under the book's lock.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bdatos_comandos.h"
@@ -32,7 +33,6 @@ int Repara(const Ficheros& ficheros, const Opciones&) {
     std::printf("%s: sound: nothing to mend\n", libro.c_str());
     return Salida(kBien);
   }
-  const std::string nuevo = libro + ".repara";
   // Read, mended and put in place under the book's lock.
   dos::File cerrojo;
   switch (dos::open_locked(libro.c_str(), nullptr, 0, false, &cerrojo)) {
@@ -63,20 +63,16 @@ int Repara(const Ficheros& ficheros, const Opciones&) {
     Queja(libro + ": cannot be mended: " + error + "; nothing changed");
     return kDanado;
   }
-  {
-    dos::calls.unlink(nuevo.c_str());  // one left by a run cut short: nobody's
-    const dos::Descriptor fd(
-        dos::calls.open(nuevo.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd.valid() || !dos::write_at(fd.get(), despues.data(), despues.size(), 0) ||
-        !dos::sync_data(fd.get())) {
-      Queja(nuevo + ": cannot write: " + std::strerror(errno) + "; nothing changed");
-      if (fd.valid()) dos::calls.unlink(nuevo.c_str());
-      return kUso;
-    }
-  }
-  if (const int s = PonLibros({{nuevo, libro, &cerrojo}}); s != kBien) {
-    dos::calls.unlink(nuevo.c_str());
-    return s;
+  // The damaged book kept, then the mended one written whole in its place.
+  if (!GuardaCopia(libro, true)) return kUso;
+  dos::WholeFile como;
+  como.temporary = libro + ".repara";
+  como.keep_mode = true;
+  const std::string_view bytes(reinterpret_cast<const char*>(despues.data()), despues.size());
+  if (const dos::Written w = dos::write_whole(libro, bytes, como); !w) {
+    Queja(libro + ": cannot write the mended book: " + std::strerror(w.error) +
+          (w.failed < dos::Step::kName ? "; nothing changed" : ""));
+    return kUso;
   }
   std::printf("%s: mended: %" PRId32 " records kept; %" PRId32 " entries dropped; %" PRId32
               " codes mended; %" PRId64 " bytes cut\n",
