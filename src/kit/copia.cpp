@@ -39,6 +39,8 @@ void CopiaLibroAbierto(const BDatos& bd, const char* fichero) {
   if (l.fichero != ruta) l = Libro{ruta, -1};
 }
 
+void CopiasOlvida() { g_libros.clear(); }
+
 void CopiaAntesDeCambiar(const BDatos& bd) {
   const auto it = g_libros.find(&bd);
   if (it == g_libros.end()) return;

@@ -11,3 +11,5 @@ void CopiaLibroAbierto(const BDatos& bd, const char* fichero);
 // Before each change to the book `bd` has open: its copy, the first time
 // in the day.
 void CopiaAntesDeCambiar(const BDatos& bd);
+// Forgets which books had their copy today, as at the program's start.
+void CopiasOlvida();
