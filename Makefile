@@ -99,9 +99,10 @@ bench:
 	  git archive $(BDATOS_REV) libs/bdatos | tar -x -m -C $(BENCH_BUILD)/bdatos-rev; fi
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DTORVENIA_BENCH=ON -DTORVENIA_TESTS=OFF $(CMAKE_FLAGS) \
 	  -DTORVENIA_BENCH_BDATOS_DIR=$(if $(BDATOS_REV),$(CURDIR)/$(BENCH_BUILD)/bdatos-rev/libs/bdatos,)
-	cmake --build $(BENCH_BUILD) --target bench_bdatos torvenia
+	cmake --build $(BENCH_BUILD) --target bench_bdatos bench_copias torvenia
 	$(BENCH_BUILD)/bench/bench_bdatos --dir=$(BENCH_DIR) \
 	  --summary_out=$(BENCH_BUILD)/bench-summary.md $(BENCH_ARGS)
+	$(BENCH_BUILD)/bench/bench_copias $(BENCH_DIR) > $(BENCH_BUILD)/bench-copias.md
 	python3 -B bench/terminal.py $(BENCH_BUILD)/src/torvenia $(TERMINAL_ARGS)
 
 format:

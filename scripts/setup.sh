@@ -2,9 +2,10 @@
 # Installs, when they are missing, the packages one use of the tree needs:
 #
 #   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw, the CUPS headers,
-#                            and for bdatos's workbooks libxlsxwriter, libzip
-#                            and expat: the program and its tools (make run,
-#                            make demo)
+#                            for bdatos's workbooks libxlsxwriter, libzip and
+#                            expat, for its archives libarchive, Nettle and
+#                            zlib: the program and its tools (make run, make
+#                            demo)
 #   scripts/setup.sh test    run's, plus GoogleTest, tmux, Python, Chromium
 #                            (the HTML report's test), and cupsd with its text
 #                            and PDF filters and poppler-utils (the printer
@@ -49,6 +50,9 @@ run_set() {
   need_file /usr/include/xlsxwriter.h libxlsxwriter-dev
   need_file /usr/include/zip.h libzip-dev
   need_file /usr/include/expat.h libexpat1-dev
+  need_file /usr/include/archive.h libarchive-dev
+  need_file /usr/include/nettle/sha2.h nettle-dev
+  need_file /usr/include/zlib.h zlib1g-dev
 }
 
 case $what in

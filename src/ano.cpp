@@ -2,6 +2,7 @@
 // year's members register from the year before's.
 #include "ano.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,7 +34,8 @@ void QuitaCopia(const std::string& temporal) {
 // half-filled year: a member that cannot be read ends the program with the
 // read error report, a failed insertion with the insertion's, a failed
 // close with the write's, the temporary file removed; the copy then takes
-// its name through the file layer (dos::take_name), which syncs the folder.
+// its name through the file layer (dos::rename_new_synced), which never
+// replaces a year made meanwhile and syncs the folder.
 // A file held by another copy of the program (last year's register, or the
 // copy another roll-over is making) is no error: the notice says so, and
 // the new year is left as it was.
@@ -76,8 +78,13 @@ void PasaAno(const char* origen, const char* destino) {
       Error(4);
     }
   }
-  if (dos::take_name(temporal.c_str(), destino) != 0) {
+  // The new year's name is taken only while no file holds it: a second copy
+  // of the program that rolled the same year over first, or opened the
+  // members screen meanwhile, keeps its register, and this copy is dropped.
+  if (dos::rename_new_synced(temporal.c_str(), destino) != 0) {
+    const bool hecho = errno == EEXIST;
     QuitaCopia(temporal);
+    if (hecho) return;
     Error(2);
   }
 }

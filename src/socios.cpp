@@ -12,6 +12,7 @@
 #include "kit/caja.h"
 #include "kit/campo.h"
 #include "kit/config.h"
+#include "kit/copia.h"
 #include "kit/error.h"
 #include "kit/tabla.h"
 #include "pc/pc.h"
@@ -99,6 +100,7 @@ const TablaLibro kLibroSocios = {
 };
 
 void Reescribe(const Tabla& t) {
+  CopiaAntesDeCambiar(BSocios);
   if (BSocios.EscribeReg(&SSocios, TablaRegistro(t))) Error(4);
 }
 
@@ -120,6 +122,7 @@ void EliminaMiembro(Socios& s) {
   Tabla& t = s.t;
   VaciaTeclado();
   if (Optar(1, "ATENCION", "confirme eliminacion", nullptr)) {
+    CopiaAntesDeCambiar(BSocios);
     if (BSocios.DelReg(TablaRegistro(t))) Error(5);
     const int32_t n = BSocios.Registros();
     if (n == 0) {

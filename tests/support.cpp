@@ -9,6 +9,7 @@
 
 #include "ano.h"
 #include "gastos.h"
+#include "kit/copia.h"
 #include "kit/raton.h"
 #include "precios.h"
 #include "socios.h"
@@ -24,6 +25,7 @@ void ResetProgramState() {
   SSocios = INFO_SOCIOS{};
   SPrecios = INFO_ARTICULOS{};
   SCompras = INFO_PRECIOS{};
+  CopiasOlvida();
 }
 
 void InTempDir::SetUp() {

@@ -14,7 +14,7 @@ namespace testing_support {
 
 // The program's globals as at its start, the working year 26 chosen: the
 // mouse present and at 0,0, no order made, blank working records, the
-// purchases panel at its first page.
+// purchases panel at its first page, no book's copy of the day made.
 void ResetProgramState();
 
 // Each test runs in a fresh, empty folder of its own, with the scripted

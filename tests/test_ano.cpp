@@ -220,6 +220,10 @@ int RenombraAnotado(const char* de, const char* a) {
   g_nombres.push_back(std::string("rename ") + de + " " + a);
   return ::rename(de, a);
 }
+int EnlazaAnotado(const char* de, const char* a) {
+  g_nombres.push_back(std::string("link ") + de + " " + a);
+  return ::link(de, a);
+}
 int SyncAnotado(int fd) {
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) g_nombres.push_back("sync folder");
@@ -232,13 +236,44 @@ TEST_F(Ano, NewYearTakesItsNameAndThenTheFolderIsSynced) {
   script::alt('A');
   g_nombres.clear();
   dos::calls.rename = RenombraAnotado;
+  dos::calls.link = EnlazaAnotado;
   dos::calls.fsync = SyncAnotado;
   PideAnoActual();
   dos::calls = dos::kSystemCalls;
   EXPECT_EQ(Lee("socios.026").size(), 2u);
-  const std::vector<std::string> esperado = {"rename socios.026.nuevo socios.026", "sync folder"};
+  EXPECT_FALSE(std::filesystem::exists("socios.026.nuevo"));
+  const std::vector<std::string> esperado = {"link socios.026.nuevo socios.026", "sync folder"};
   ASSERT_GE(g_nombres.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(g_nombres.end() - 2, g_nombres.end()), esperado);
+}
+
+// A second copy of the program that makes the new year while this one
+// copies the old: it rolls the same year over first, or opens the members
+// screen and so creates an empty register. Its register stays as it is.
+std::vector<uint8_t> g_suyo;
+int OtroPrimero(const char* de, const char* a) {
+  WriteFile(a, g_suyo);
+  return ::link(de, a);
+}
+
+TEST_F(Ano, RollOverNeverReplacesAYearAnotherCopyMadeMeanwhile) {
+  Escribe("Socios.025", {Socio(7, "Garcia", 3), Socio(2, "Abad", 1)});
+  {
+    BDatos otro;  // the register the other copy made, one member typed in
+    ASSERT_EQ(otro.AbrirReg("otro.026", sizeof(INFO_SOCIOS)), 0);
+    const INFO_SOCIOS s = Socio(40, "Nuevo", 0);
+    ASSERT_EQ(otro.InsReg(&s, 0, 1), 0);
+    otro.CerrarReg();
+  }
+  g_suyo = ReadFile("otro.026");
+  script::key(13);
+  script::alt('A');
+  dos::calls.link = OtroPrimero;
+  PideAnoActual();
+  dos::calls = dos::kSystemCalls;
+  EXPECT_EQ(ReadFile("socios.026"), g_suyo);
+  EXPECT_FALSE(std::filesystem::exists("socios.026.nuevo"));
+  EXPECT_EQ(Lee("Socios.025").size(), 2u);
 }
 
 }  // namespace

@@ -231,8 +231,18 @@ class BDatosTest : public testing_support::InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     faults = Faults{};
-    dos::calls = {FaultyOpen,   FaultyPread, FaultyPwrite, FaultyTruncate, FaultySync,
-                  FaultyCalloc, FaultySync,  LoggedRename, LoggedLink,     LoggedUnlink};
+    dos::calls = {FaultyOpen,
+                  FaultyPread,
+                  FaultyPwrite,
+                  FaultyTruncate,
+                  FaultySync,
+                  FaultyCalloc,
+                  FaultySync,
+                  LoggedRename,
+                  LoggedLink,
+                  LoggedUnlink,
+                  dos::kSystemCalls.clone,
+                  dos::kSystemCalls.copy_range};
   }
   void TearDown() override {
     dos::calls = dos::kSystemCalls;

@@ -37,10 +37,14 @@
 
 #include "bdatos/bdatos.h"
 #include "bdatos/bdatos_journal.h"
+#include "bdatos_comandos.h"
+#include "bdatos_copias.h"
 #include "dos/archivo.h"
+#include "dos/copias.h"
 #include "kit/listado.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
+#include "libros/repara.h"
 #include "support.h"
 
 using namespace testing_support;
@@ -59,7 +63,7 @@ enum class Tipo : uint8_t {
   kEscribe,            // inodo, off, datos
   kCorta,              // inodo, off (the new length)
   kSincroniza,         // inodo
-  kSincronizaCarpeta,  //
+  kSincronizaCarpeta,  // nombre: the folder ("" the workload's, "copias" its copies')
   kNombra,             // nombre now names inodo (a creation or a link)
   kQuita,              // nombre names nothing
   kRenombra,           // inodo moves from nombre to destino
@@ -83,15 +87,26 @@ struct Grabacion {
   std::map<std::string, int> nombres_inicio;  // and their names
   std::map<std::string, int> nombres;         // the names now
   std::map<int, int> fd_inodo;
-  std::set<int> fd_carpeta;
+  std::map<int, std::string> fd_carpeta;
+  std::string base;  // the workload's folder: names are taken within it
   int inodos = 0;
   int extranos = 0;  // calls on descriptors or names the recording does not know
 };
 Grabacion g;
 
+// A name within the workload's folder ("libro.dat", "copias/libro.dat.<date>").
 std::string Ultimo(const char* path) {
+  const std::string p = path;
+  if (!g.base.empty() && p.rfind(g.base + "/", 0) == 0) return p.substr(g.base.size() + 1);
+  if (p == g.base) return "";
   const char* s = std::strrchr(path, '/');
   return s ? s + 1 : path;
+}
+
+// The folder a name is in: "" for the workload's.
+std::string CarpetaDe(const std::string& n) {
+  const auto barra = n.rfind('/');
+  return barra == std::string::npos ? "" : n.substr(0, barra);
 }
 
 int GrabaOpen(const char* path, int flags, mode_t mode) {
@@ -101,7 +116,7 @@ int GrabaOpen(const char* path, int flags, mode_t mode) {
   g.fd_inodo.erase(fd);
   g.fd_carpeta.erase(fd);
   if (flags & O_DIRECTORY) {
-    g.fd_carpeta.insert(fd);
+    g.fd_carpeta[fd] = n;
     return fd;
   }
   const auto it = g.nombres.find(n);
@@ -143,8 +158,8 @@ int GrabaFtruncate(int fd, off_t len) {
 // The files' bytes are in the page cache, which is all the workload reads;
 // the disk is the simulation's.
 int GrabaSync(int fd) {
-  if (g.fd_carpeta.count(fd))
-    g.log.push_back(Evento{Tipo::kSincronizaCarpeta, -1, 0, {}, {}, {}, 0});
+  if (const auto it = g.fd_carpeta.find(fd); it != g.fd_carpeta.end())
+    g.log.push_back(Evento{Tipo::kSincronizaCarpeta, -1, 0, {}, it->second, {}, 0});
   else
     g.log.push_back(Evento{Tipo::kSincroniza, InodoDe(fd), 0, {}, {}, {}, 0});
   return 0;
@@ -189,6 +204,16 @@ int GrabaUnlink(const char* path) {
 
 int SinSync(int) { return 0; }
 
+// Every copy goes through pwrite, where the recording sees it.
+int SinClon(int, int) {
+  errno = EOPNOTSUPP;
+  return -1;
+}
+ssize_t SinCopia(int, off_t, int, off_t, size_t) {
+  errno = ENOSYS;
+  return -1;
+}
+
 // The calls a state is checked with: the system's, but no sync (a state's
 // folder is thrown away after its check).
 dos::Calls Comprobando() {
@@ -208,6 +233,8 @@ dos::Calls Grabando() {
   c.rename = GrabaRename;
   c.link = GrabaLink;
   c.unlink = GrabaUnlink;
+  c.clone = SinClon;
+  c.copy_range = SinCopia;
   return c;
 }
 
@@ -246,9 +273,17 @@ std::vector<std::string> Nombres(const std::string& carpeta) {
   return v;
 }
 
+// Removes what `carpeta` holds, its folders too.
 bool Vacia(const std::string& carpeta) {
   bool ok = true;
-  for (const std::string& n : Nombres(carpeta)) ok &= ::unlink((carpeta + "/" + n).c_str()) == 0;
+  for (const std::string& n : Nombres(carpeta)) {
+    const std::string r = carpeta + "/" + n;
+    struct stat st;
+    if (::lstat(r.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      ok &= Vacia(r) && ::rmdir(r.c_str()) == 0;
+    else
+      ok &= ::unlink(r.c_str()) == 0;
+  }
   return ok;
 }
 
@@ -268,6 +303,7 @@ struct Modelo {
 struct Vigilado {
   std::string nombre;
   int32_t size;
+  Bytes danado;  // a damaged book it may still be, byte for byte, until it is mended
 };
 
 // The book a state's file holds once opened, or why it cannot be read.
@@ -324,6 +360,10 @@ struct Carga {
   std::vector<Modelo> actual;
   std::vector<std::vector<Modelo>> modelos;
   std::vector<std::string> pasos = {"before"};
+  // The whole copies a name in copias/ may hold; a copy that is not one of
+  // them claims to be complete and is not.
+  std::vector<Bytes> copias;
+  int reparado = 0;  // the step after which no book is the damaged one it was
 
   Carga(std::string n, std::string c) : nombre(std::move(n)), carpeta(std::move(c)) {
     EXPECT_EQ(::mkdir(carpeta.c_str(), 0777), 0);
@@ -331,7 +371,7 @@ struct Carga {
   std::string Ruta(const std::string& n) const { return carpeta + "/" + n; }
 
   void Vigila(const std::string& n, int32_t size) {
-    vigilados.push_back({n, size});
+    vigilados.push_back({n, size, {}});
     const Leido l = LeeLibro(Ruta(n), size);
     EXPECT_EQ(l.fallo, "") << n;
     actual.push_back(l.m);
@@ -340,7 +380,17 @@ struct Carga {
   // Starts recording: the folder's files as they are now are on disk.
   void Graba() {
     g = Grabacion{};
+    g.base = carpeta;
+    std::vector<std::string> todos;
     for (const std::string& n : Nombres(carpeta)) {
+      struct stat st;
+      if (::stat(Ruta(n).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        todos.push_back(n);
+        continue;
+      }
+      for (const std::string& m : Nombres(Ruta(n))) todos.push_back(n + "/" + m);
+    }
+    for (const std::string& n : todos) {
       g.nombres_inicio[n] = g.nombres[n] = g.inodos++;
       g.iniciales.push_back(Lee(Ruta(n)));
     }
@@ -612,7 +662,9 @@ struct Simulador {
       case Tipo::kSincronizaCarpeta: {
         std::vector<size_t> quedan;
         for (size_t p : pendientes) {
-          if (DeCarpeta(g.log[p].tipo))
+          const Evento& q = g.log[p];
+          if (DeCarpeta(q.tipo) &&
+              CarpetaDe(q.tipo == Tipo::kRenombra ? q.destino : q.nombre) == e.nombre)
             Nombra(nombres, g.log[p]);
           else
             quedan.push_back(p);
@@ -685,8 +737,11 @@ struct Simulador {
   // Puts the state built last in the folder.
   void Pon() {
     EXPECT_TRUE(Vacia(carpeta));
-    for (const auto& [n, id] : ns)
+    for (const auto& [n, id] : ns) {
+      if (const std::string sub = CarpetaDe(n); !sub.empty())
+        ::mkdir((carpeta + "/" + sub).c_str(), 0777);  // there already when it fails
       EXPECT_TRUE(Escribe(carpeta + "/" + n, contenido[static_cast<size_t>(id)])) << n;
+    }
   }
 
   // Checks the state in the folder against the models that may hold now.
@@ -696,7 +751,12 @@ struct Simulador {
     for (size_t v = 0; v < c.vigilados.size() && fallo.empty(); ++v) {
       const Modelo& despues = c.modelos[static_cast<size_t>(paso)][v];
       const Modelo& antes = c.modelos[static_cast<size_t>(en_curso ? paso - 1 : paso)][v];
-      const Leido l = LeeLibro(carpeta + "/" + c.vigilados[v].nombre, c.vigilados[v].size);
+      const std::string ruta = carpeta + "/" + c.vigilados[v].nombre;
+      if (!c.vigilados[v].danado.empty() &&
+          (paso < c.reparado || (paso == c.reparado && en_curso)) &&
+          Lee(ruta) == c.vigilados[v].danado)
+        continue;
+      const Leido l = LeeLibro(ruta, c.vigilados[v].size);
       if (!l.fallo.empty())
         fallo = l.fallo;
       else if (!(l.m == despues) && !(l.m == antes))
@@ -706,6 +766,13 @@ struct Simulador {
                           std::to_string(l.m.regs.size()) + " records)"
                     : "its header is neither the one before nor after";
       if (!fallo.empty()) fallo = c.vigilados[v].nombre + ": " + fallo;
+    }
+    for (const auto& [n, id] : ns) {
+      if (!fallo.empty()) break;
+      if (CarpetaDe(n) != dos::kCopiesFolder || n.ends_with(".part")) continue;
+      const Bytes& b = contenido[static_cast<size_t>(id)];
+      if (std::find(c.copias.begin(), c.copias.end(), b) == c.copias.end())
+        fallo = n + ": a copy that is not whole (" + std::to_string(b.size()) + " bytes)";
     }
     if (fallo.empty()) return;
     ++cuenta.fallidos;
@@ -833,6 +900,8 @@ class Cortes : public InTempDir {
     EXPECT_EQ(g.extranos, 0) << c.nombre;
     Simulador s(c, estados_, Factor());
     s.Corre();
+    std::printf("power cuts, %s: %lld states checked, %lld failed\n", c.nombre.c_str(),
+                s.cuenta.estados, s.cuenta.fallidos);
     total.estados += s.cuenta.estados;
     total.fallidos += s.cuenta.fallidos;
     for (const std::string& e : s.cuenta.ejemplos)
@@ -916,6 +985,97 @@ void CargaAno(Carga& c, int (*renombra)(const char*, const char*)) {
     }
     ASSERT_EQ(renombra(temporal.c_str(), destino.c_str()), 0);
     c.actual[1].existe = true;
+  });
+  c.Fin();
+}
+
+// bdatos restaura of a copy: the book is kept as a copy, then the copy
+// takes its place. `sin_datos`: the copies' bytes are never synced.
+void CargaRestauraCopia(Carga& c, bool sin_datos = false) {
+  const int32_t size = sizeof(INFO_ARTICULOS);
+  const std::string libro = c.Ruta("Articulo.dbf");
+  HazLibro(libro, size, 6, 1);
+  ASSERT_EQ(::mkdir(c.Ruta(dos::kCopiesFolder).c_str(), 0777), 0);
+  const std::string copia = c.Ruta("copias/Articulo.dbf.2026-12-01_100000");
+  HazLibro(copia, size, 3, 0);
+  c.copias = {Lee(copia), Lee(libro)};
+  const Modelo despues = LeeLibro(copia, size).m;
+  c.Vigila("Articulo.dbf", size);
+  c.Graba();
+  if (sin_datos) dos::calls.fdatasync = SinSync;
+  c.Paso("restore a copy", [&] {
+    ASSERT_EQ(bdatos_cmd::RestauraCopia(copia), 0);
+    c.actual[0] = despues;
+  });
+  c.Fin();
+}
+
+// bdatos restaura of an archive: two books there and one new, each kept as
+// a copy first and then replaced.
+void CargaRestauraArchivo(Carga& c, const std::string& fuente) {
+  struct Libro {
+    const char* nombre;
+    int32_t size;
+    int antes, despues;  // records, 0 for none
+  };
+  const Libro libros[] = {{"Articulo.dbf", sizeof(INFO_ARTICULOS), 6, 3},
+                          {"GastosI.026", sizeof(INFO_PRECIOS), 9, 12},
+                          {"Socios.026", sizeof(INFO_SOCIOS), 0, 2}};
+  ASSERT_EQ(::mkdir(fuente.c_str(), 0777), 0);
+  std::vector<Modelo> despues;
+  for (const Libro& l : libros) {
+    const std::string en_fuente = fuente + "/" + l.nombre;
+    HazLibro(en_fuente, l.size, l.despues, 0);
+    despues.push_back(LeeLibro(en_fuente, l.size).m);
+    if (l.antes > 0) {
+      HazLibro(c.Ruta(l.nombre), l.size, l.antes, 2);
+      c.copias.push_back(Lee(c.Ruta(l.nombre)));
+    }
+  }
+  const std::string archivo = fuente + ".tgz";
+  ASSERT_EQ(bdatos_cmd::Copia({fuente}, {{"-o", archivo}}), 0);
+  for (const Libro& l : libros) c.Vigila(l.nombre, l.size);
+  c.Graba();
+  c.Paso("restore an archive", [&] {
+    ASSERT_EQ(bdatos_cmd::RestauraArchivo(archivo, c.carpeta), 0);
+    c.actual = despues;
+  });
+  c.Fin();
+}
+
+// bdatos repara: the damaged book is kept as a copy, then the mended one
+// takes its place.
+void CargaRepara(Carga& c) {
+  const int32_t size = sizeof(INFO_ARTICULOS);
+  const std::string libro = c.Ruta("Articulo.dbf");
+  HazLibro(libro, size, 8, 2);
+  Bytes danado = Lee(libro);
+  libro::Pon32(&danado[static_cast<size_t>(libro::PosSlot(size, 2) + libro::kPosNumeroArea)], 99);
+  danado.resize(danado.size() + 10, 7);
+  ASSERT_TRUE(Escribe(libro, danado));
+  Bytes sano;
+  libro::Reparacion r;
+  std::string error;
+  ASSERT_TRUE(libro::Repara(danado, size, &sano, &r, &error)) << error;
+  Modelo despues;
+  despues.existe = true;
+  const libro::Estado e = libro::Examina(sano, size);
+  ASSERT_TRUE(e.sana) << e.motivo;
+  for (int32_t n = 0; n < e.N; ++n)
+    despues.regs.emplace_back(e.Registro(sano, n), e.Registro(sano, n) + size);
+  despues.otros.assign(sano.begin() + kOtros, sano.begin() + kOtros + kLargoOtros);
+  // Before the mending it is only ever the damaged bytes.
+  Modelo nunca;
+  nunca.existe = true;
+  nunca.regs = {Bytes(1)};
+  c.vigilados.push_back({"Articulo.dbf", size, danado});
+  c.actual.push_back(nunca);
+  c.copias = {danado};
+  c.reparado = 1;
+  c.Graba();
+  c.Paso("repair", [&] {
+    ASSERT_EQ(bdatos_cmd::Repara({libro}, {}), 0);
+    c.actual[0] = despues;
   });
   c.Fin();
 }
@@ -1004,7 +1164,22 @@ TEST_F(Cortes, EveryStateAPowerCutLeavesOpensSoundWithEveryAcknowledgedChange) {
   }
   {
     Carga c("the roll-over", "obra_ano");
-    CargaAno(c, dos::take_name);
+    CargaAno(c, dos::rename_new_synced);
+    Simula(c);
+  }
+  {
+    Carga c("bdatos restaura of a copy", "obra_restaura");
+    CargaRestauraCopia(c);
+    Simula(c);
+  }
+  {
+    Carga c("bdatos restaura of an archive", "obra_archivo");
+    CargaRestauraArchivo(c, "fuente");
+    Simula(c);
+  }
+  {
+    Carga c("bdatos repara", "obra_repara");
+    CargaRepara(c);
     Simula(c);
   }
   {
@@ -1035,6 +1210,17 @@ TEST_F(Cortes, CutsBreakABookChangedWithoutItsJournal) {
   Simula(c);
   EXPECT_GT(total.fallidos, 0);
   EXPECT_GT(total.estados, total.fallidos);
+}
+
+TEST_F(Cortes, CutsFindACopyNamedBeforeItsBytesReachTheDisk) {
+  Carga c("bdatos restaura, the copies' bytes not synced", "obra");
+  CargaRestauraCopia(c, true);
+  Simula(c);
+  EXPECT_GT(total.fallidos, 0);
+  bool entera = false;
+  for (const std::string& e : total.ejemplos)
+    entera |= e.find("a copy that is not whole") != std::string::npos;
+  EXPECT_TRUE(entera);
 }
 
 TEST_F(Cortes, CutsLoseTheNewYearRenamedWithoutSyncingTheFolder) {

@@ -113,6 +113,54 @@ const Orden kOrdenes[] = {
      "                 --compras: the members' purchases, as export --compras writes\n"
      "                 (a members workbook holds them as its second sheet)\n",
      Import},
+    {"copias",
+     {},
+     {},
+     1,
+     "folder",
+     ".",
+     "copias [FOLDER]",
+     "  copias         the copies kept in FOLDER/copias (default: the current folder)\n"
+     "                 before each change of a book: book, date and time, records,\n"
+     "                 bytes, and whether check finds the copy sound\n",
+     Copias},
+    {"restaura",
+     {},
+     {},
+     2,
+     "file",
+     ".",
+     "restaura COPY | restaura ARCHIVE [FOLDER]",
+     "  restaura COPY  puts a copy from copias/ back in its book's place, the book as\n"
+     "                 it stands kept as a copy first; refuses a damaged copy, a copy\n"
+     "                 of another book and a book another program has open\n"
+     "  restaura ARCHIVE [FOLDER]\n"
+     "                 every book of an archive that copia wrote, into FOLDER (default:\n"
+     "                 the current folder); every book is checked (length, SHA-256,\n"
+     "                 check) before anything changes\n",
+     Restaura},
+    {"copia",
+     {},
+     {{"-o", "a file"}},
+     1,
+     "folder",
+     ".",
+     "copia [FOLDER] -o FILE",
+     "  copia -o FILE  every book of FOLDER (default: the current folder), of every\n"
+     "                 year, into one compressed tar FILE with a manifest of lengths,\n"
+     "                 record counts and SHA-256 sums; each book read under its lock\n",
+     Copia},
+    {"repara",
+     {},
+     {},
+     1,
+     "file",
+     nullptr,
+     "repara BOOK",
+     "  repara BOOK    mends a book that check calls damaged: keeps every live record\n"
+     "                 that can still be read, in its order, brings back none deleted;\n"
+     "                 a copy is kept first; a sound book is left as it is\n",
+     Repara},
 };
 
 const char kAyudaAntes[] =
@@ -121,6 +169,11 @@ const char kAyudaAntes[] =
     "\n";
 
 const char kAyudaDespues[] =
+    "\n"
+    "A mistake made today is undone by putting the morning's copy back: bdatos\n"
+    "copias lists the copies, bdatos restaura COPY puts one back. Keep the folder\n"
+    "safe off the machine with bdatos copia -o FILE (to a USB stick); a damaged\n"
+    "book: restore a sound copy, or bdatos repara BOOK.\n"
     "\n"
     "Exit status: 0 done (check: the file is sound), 1 the file is damaged, is not\n"
     "a book, or is in use, 2 wrong arguments or the file cannot be read or written.\n"
@@ -190,7 +243,9 @@ int main(int argc, char** argv) {
     }
   }
   if (!fila) return UsoMal("unknown command " + orden);
-  if (ficheros.empty() && fila->por_defecto) ficheros.push_back(fila->por_defecto);
+  // The default stands for the last argument when it is left out.
+  if (ficheros.size() + 1 == fila->ficheros && fila->por_defecto)
+    ficheros.push_back(fila->por_defecto);
   if (ficheros.size() != fila->ficheros) {
     return UsoMal(orden +
                   (fila->ficheros == 1

@@ -43,6 +43,10 @@ int Compact(const Ficheros& ficheros, const Opciones& opciones);
 int Import(const Ficheros& ficheros, const Opciones& opciones);
 // FOLDER (the books' folder); --year YY, -o FILE
 int Informe(const Ficheros& ficheros, const Opciones& opciones);
+int Copias(const Ficheros& ficheros, const Opciones& opciones);    // FOLDER
+int Copia(const Ficheros& ficheros, const Opciones& opciones);     // FOLDER; -o FILE
+int Restaura(const Ficheros& ficheros, const Opciones& opciones);  // COPY | ARCHIVE FOLDER
+int Repara(const Ficheros& ficheros, const Opciones& opciones);    // BOOK
 
 // Wrong arguments: the message and the usage on stderr; kUso.
 int UsoMal(const std::string& s);

@@ -8,6 +8,7 @@
 
 #include "bdatos/bdatos.h"
 #include "bdatos_comandos.h"
+#include "bdatos_copias.h"
 #include "libros/lector.h"
 
 namespace bdatos_cmd {
@@ -46,6 +47,7 @@ int Compact(const Ficheros& ficheros, const Opciones&) {
                 vivos);
     return Salida(kBien);
   }
+  if (!GuardaCopia(f.nombre)) return CierraLibro(b, f.nombre, kUso);
   b.lError = 0;
   if (b.ShortReg() != 0 || b.lError != 0) {
     Queja(f.nombre + ": compaction failed: " + b.cError);

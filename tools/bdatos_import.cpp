@@ -22,6 +22,7 @@
 
 #include "bdatos/bdatos.h"
 #include "bdatos_comandos.h"
+#include "bdatos_copias.h"
 #include "bdatos_import_celdas.h"
 #include "bdatos_import_faltas.h"
 #include "bdatos_import_nuevo.h"
@@ -582,16 +583,6 @@ class LeeSocios {
 
 // ------------------------------------------------------- the new book
 
-// The book a name stands for when no file has it yet: Socios.NNN,
-// GastosI.NNN or Articulo.dbf, in any case.
-Libro LibroDelNombre(const std::string& fichero) {
-  const auto barra = fichero.rfind('/');
-  const std::string base = barra == std::string::npos ? fichero : fichero.substr(barra + 1);
-  if (strcasecmp(base.c_str(), "Articulo.dbf") == 0) return Libro::kPrecios;
-  if (libro::AnoDelNombre(base) < 0) return Libro::kDesconocido;
-  return strncasecmp(base.c_str(), "socios.", 7) == 0 ? Libro::kSocios : Libro::kGastos;
-}
-
 // Everything one import works with.
 struct Importacion {
   std::string libro;  // the book's name, as found on disk when it exists
@@ -623,6 +614,8 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
     const bool leido = libro::LeeEn(f, &suyo, sizeof suyo, libro::kPosPrograma);
     if (!leido) Queja(im.libro + ": cannot read the header: " + std::strerror(errno));
     if (!CierraLectura(&f, im.libro) || !leido) return CierraLibro(b, im.libro, kUso);
+    // The book as it stands, kept before it changes.
+    if (!GuardaCopia(im.libro)) return CierraLibro(b, im.libro, kUso);
     if (im.anade) {
       viejos.resize(static_cast<size_t>(b.Registros()));
       for (int32_t k = 0; k < b.Registros(); ++k) {
@@ -798,7 +791,7 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
       return kDanado;
     }
   } else {
-    im.cual = LibroDelNombre(im.libro);
+    im.cual = LibroPorNombre(im.libro);  // no file has it yet
     if (im.cual == Libro::kDesconocido)
       return UsoMal(im.libro +
                     ": a new book's name tells which it is: Socios.NNN, Articulo.dbf or "

@@ -1,11 +1,15 @@
 #include "dos/archivo.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -14,10 +18,15 @@ namespace dos {
 
 namespace {
 int sys_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int sys_clone(int to, int from) { return ::ioctl(to, FICLONE, from); }
+ssize_t sys_copy_range(int from, off_t from_off, int to, off_t to_off, size_t n) {
+  return ::copy_file_range(from, &from_off, to, &to_off, n, 0);
+}
 }  // namespace
 
-const Calls kSystemCalls = {sys_open,    ::pread,     ::pwrite, ::ftruncate, ::fsync,
-                            std::calloc, ::fdatasync, ::rename, ::link,      ::unlink};
+const Calls kSystemCalls = {sys_open, ::pread,     ::pwrite,    ::ftruncate,
+                            ::fsync,  std::calloc, ::fdatasync, ::rename,
+                            ::link,   ::unlink,    sys_clone,   sys_copy_range};
 Calls calls = kSystemCalls;
 
 // What the close of a descriptor or stream could report is known before:
@@ -56,9 +65,12 @@ bool name_new(const std::string& tmp, const char* path) {
     calls.unlink(tmp.c_str());
     return true;
   }
-  // A file system without links: the temporary is its writer's alone, so
-  // only a file made by someone else could be replaced.
   if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  // A file system without links: the rename itself refuses a name taken.
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // Nor that: the temporary is its writer's alone, so only a file made by
+  // someone else since this look could be replaced.
   struct stat st;
   if (::stat(path, &st) == 0) {
     errno = EEXIST;
@@ -346,6 +358,91 @@ int64_t length(FILE* f) {
   struct stat st;
   if (::fstat(::fileno(f), &st) != 0) return -1;
   return st.st_size;
+}
+
+namespace {
+
+// The n bytes of `from` into the empty `to`: shared, else copied in the
+// kernel, else read and written in blocks.
+bool copy_bytes(int from, int to, int64_t n) {
+  if (n == 0 || calls.clone(to, from) == 0) return true;
+  int64_t off = 0;
+  while (off < n) {
+    const ssize_t put = calls.copy_range(from, static_cast<off_t>(off), to, static_cast<off_t>(off),
+                                         static_cast<size_t>(n - off));
+    if (put < 0 && errno == EINTR) continue;
+    if (put > 0) {
+      off += put;
+      continue;
+    }
+    if (put == 0 || (off == 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+                                  errno == EINVAL || errno == EPERM)))
+      break;  // read and written from here on
+    return false;
+  }
+  constexpr size_t kBlock = size_t{1} << 20;
+  Buffer b;
+  if (off < n && !reserve(b, kBlock)) {
+    errno = ENOMEM;
+    return false;
+  }
+  while (off < n) {
+    const auto k = static_cast<size_t>(std::min<int64_t>(n - off, kBlock));
+    if (!read_at(from, b.p, k, off) || !write_at(to, b.p, k, off)) {
+      if (errno == 0) errno = EIO;
+      return false;
+    }
+    off += static_cast<int64_t>(k);
+  }
+  return true;
+}
+
+}  // namespace
+
+int rename_new_synced(const char* from, const char* to) {
+  if (!name_new(from, to)) return -1;
+  return sync_dir(to) ? 0 : -1;
+}
+
+int copy_new(const char* from, const std::string& to, std::string* taken) {
+  if (taken) taken->clear();
+  const std::string tmp = to + ".part";
+  const Descriptor src(calls.open(from, O_RDONLY | O_CLOEXEC, 0));
+  if (!src.valid()) return -1;
+  struct stat st;
+  if (::fstat(src.get(), &st) != 0) return -1;
+  Descriptor dst;
+  for (int round = 0; round < 2 && !dst.valid(); ++round) {
+    dst = Descriptor(calls.open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    // One left by a copy cut short: never named, so nobody's.
+    if (!dst.valid() && (errno != EEXIST || calls.unlink(tmp.c_str()) != 0)) return -1;
+  }
+  if (!dst.valid()) return -1;
+  auto give_up = [&] {
+    const int e = errno;
+    calls.unlink(tmp.c_str());  // a name never given: nothing of it is read
+    errno = e;
+    return -1;
+  };
+  if (::fchmod(dst.get(), st.st_mode & 07777) != 0 ||
+      !copy_bytes(src.get(), dst.get(), st.st_size) || !sync_data(dst.get()))
+    return give_up();
+  for (int n = 0; n < (taken ? 1000 : 1); ++n) {
+    const std::string name = n == 0 ? to : to + "." + std::to_string(n);
+    if (name_new(tmp, name.c_str())) {
+      if (!sync_dir(name)) {
+        const int e = errno;
+        calls.unlink(name.c_str());
+        errno = e;
+        return -1;
+      }
+      if (taken) *taken = name;
+      return 0;
+    }
+    if (errno != EEXIST) return give_up();
+  }
+  errno = EEXIST;
+  return give_up();
 }
 
 void* alloc(size_t n) { return calls.calloc(n == 0 ? 1 : n, 1); }

@@ -7,6 +7,7 @@
 #include "bdatos/bdatos.h"
 #include "botones_interno.h"
 #include "kit/botones.h"
+#include "kit/copia.h"
 #include "kit/error.h"
 #include "kit/texto.h"
 #include "pc/pc.h"
@@ -42,5 +43,7 @@ int EligeOrden(Boton_Texto* bt) {
 }
 
 void OrdenaLibro(BDatos& bd, int (*fcmp)(const void*, const void*)) {
-  if (bd.Registros() >= 2 && bd.SortReg(fcmp)) Error(4);
+  if (bd.Registros() < 2) return;
+  CopiaAntesDeCambiar(bd);
+  if (bd.SortReg(fcmp)) Error(4);
 }

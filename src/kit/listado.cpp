@@ -18,6 +18,7 @@
 #include "kit/config.h"
 #include "kit/formato.h"
 #include "kit/impresora.h"
+#include "kit/motivo.h"
 
 namespace {
 
@@ -85,38 +86,6 @@ bool EscribePaginas(const ListadoLibro& L, dos::Appender& fichero, pc::Date hoy,
     if (!fichero.put(out)) return false;
   }
   return true;
-}
-
-// Why a listing could not be written, in a line of the message box.
-void Motivo(int error, char* s, std::size_t n) {
-  switch (error) {
-    case EACCES:
-    case EPERM:
-      std::snprintf(s, n, "sin permiso de escritura en la carpeta");
-      break;
-    case EROFS:
-      std::snprintf(s, n, "el disco es de solo lectura");
-      break;
-    case ENOSPC:
-    case EDQUOT:
-      std::snprintf(s, n, "%s", "el disco está lleno"_cp.Bytes());
-      break;
-    case EFBIG:
-      std::snprintf(s, n, "el fichero es demasiado grande");
-      break;
-    case EISDIR:
-      std::snprintf(s, n, "hay una carpeta con ese nombre");
-      break;
-    case EIO:
-      std::snprintf(s, n, "error de lectura o escritura del disco");
-      break;
-    case ENAMETOOLONG:
-      std::snprintf(s, n, "el nombre es demasiado largo");
-      break;
-    default:
-      std::snprintf(s, n, "error del sistema %s %d", "nº"_cp.Bytes(), error);
-      break;
-  }
 }
 
 }  // namespace

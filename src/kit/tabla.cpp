@@ -11,6 +11,7 @@
 #include "kit/caja.h"
 #include "kit/campo.h"
 #include "kit/config.h"
+#include "kit/copia.h"
 #include "kit/error.h"
 #include "kit/formato.h"
 #include "pc/pc.h"
@@ -39,6 +40,7 @@ bool TablaEntrada(Tabla& t, const char* fichero) {
     AvisoLibroEnUso();
     return false;
   }
+  CopiaLibroAbierto(*L.bd, fichero);
   if (L.bd->Registros() == 0) {
     L.NuevoRegistro(L.registro);
     if (L.bd->InsReg(L.registro, L.bd->Registros(), 1)) Error(L.errorInicial);
@@ -110,6 +112,7 @@ void TablaTecla(Tabla& t) {
   if (k != pc::key::kEnter && k != pc::key::kEsc) pc::ungetch(k);
   L.EditItem(t.CurrCol, t.CurrRow);
   pc::set_cursor(pc::Cursor::Hidden);
+  CopiaAntesDeCambiar(*L.bd);
   if (L.bd->EscribeReg(L.registro, TablaRegistro(t))) Error(L.errorEscribir);
   if (L.vaciaTrasEdicion) VaciaTeclado();
 }
@@ -211,6 +214,7 @@ void TablaPaginaAdelante(Tabla& t) {
 void TablaInserta(Tabla& t) {
   const TablaLibro& L = *t.L;
   L.NuevoRegistro(L.registro);
+  CopiaAntesDeCambiar(*L.bd);
   if (L.bd->InsReg(L.registro, TablaRegistro(t), 1)) Error(L.errorInsertar);
   if (TablaRegistro(t) < Cuenta(t) - 1) {
     if (t.CurrRow < L.N - 1) {
@@ -228,6 +232,7 @@ void TablaBorra(Tabla& t) {
   const TablaLibro& L = *t.L;
   VaciaTeclado();
   if (!Optar(1, "ATENCION", L.lineaBorrar, "confirme eliminacion", nullptr)) return;
+  CopiaAntesDeCambiar(*L.bd);
   if (L.bd->DelReg(TablaRegistro(t))) Error(L.errorBorrar);
   if (Cuenta(t) == 0) {
     L.NuevoRegistro(L.registro);

@@ -33,6 +33,11 @@ struct Calls {
   int (*rename)(const char* from, const char* to);
   int (*link)(const char* from, const char* to);
   int (*unlink)(const char* path);
+  // The whole of `from` shared into the empty `to` by the file system
+  // (FICLONE), and n bytes copied in the kernel (copy_file_range); -1 with
+  // errno where the file system cannot.
+  int (*clone)(int to, int from);
+  ssize_t (*copy_range)(int from, off_t from_off, int to, off_t to_off, size_t n);
 };
 extern Calls calls;
 extern const Calls kSystemCalls;
@@ -72,7 +77,23 @@ bool sync_dir(const std::string& path);
 // `to` (and of `from`, when another) is synced. 0, or -1 with errno; when a
 // sync fails the file is given its old name back.
 int take_name(const char* from, const char* to);
+// `from` takes the name `to` only while no file holds it, then the folder
+// is synced: a link and the old name's removal, or, on a file system
+// without links, rename(2) told never to replace (RENAME_NOREPLACE). 0, or
+// -1 with errno: EEXIST when `to` is taken, and `from` is then as it was;
+// when only the folder's sync fails, the file has the new name.
+int rename_new_synced(const char* from, const char* to);
 int64_t length(FILE* f);  // -1 when unknown
+
+// A copy of the whole file `from` under a name no file holds: `to`, or,
+// with `taken`, "<to>.1", "<to>.2", ... for the first that is free, into
+// *taken (without, EEXIST when `to` is taken). The
+// bytes go to "<to>.part" (shared by the file system where it can, else
+// copied in the kernel, else read and written), are synced, and only then
+// take the name, by a link that never replaces; the folder is then synced.
+// The copy keeps the permissions of `from`. 0, or -1 with errno; nothing
+// stays under a copy's name on a failure.
+int copy_new(const char* from, const std::string& to, std::string* taken);
 
 // ------------------------------------------------- a file written whole
 

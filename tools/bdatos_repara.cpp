@@ -1,0 +1,88 @@
+// bdatos repara: mends a book that check calls damaged, keeping the records
+// that were live and can still be read, in their order. A copy of the book
+// is kept first; the mended book is written whole beside it, synced, and
+// takes its name (dos::write_whole), all under the book's lock.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bdatos_comandos.h"
+#include "bdatos_copias.h"
+#include "dos/archivo.h"
+#include "libros/lector.h"
+#include "libros/repara.h"
+
+namespace bdatos_cmd {
+
+int Repara(const Ficheros& ficheros, const Opciones&) {
+  libro::Fichero f;
+  libro::Examen x;
+  if (!ExaminaFichero(ficheros[0], &f, &x)) return kUso;
+  const std::string libro = f.nombre;
+  if (!CierraLectura(&f, libro)) return kUso;
+  bool diario;
+  if (!BuscaDiario(libro, &diario)) return kUso;
+  if (x.fallos.empty() && !diario) {
+    std::printf("%s: sound: nothing to mend\n", libro.c_str());
+    return Salida(kBien);
+  }
+  // Read, mended and put in place under the book's lock.
+  dos::File cerrojo;
+  switch (dos::open_locked(libro.c_str(), nullptr, 0, false, &cerrojo)) {
+    case dos::Opened::kExisting:
+      break;
+    case dos::Opened::kHeld:
+      Queja(libro + ": another program has the file open; close it there first; nothing changed");
+      return kDanado;
+    default:
+      Queja(libro + ": cannot open for writing: " + std::strerror(errno) + "; nothing changed");
+      return kUso;
+  }
+  if (diario) {
+    Queja(libro + ": a journal (" + libro +
+          ".jrn) stands beside it: the last change was cut short; opening the book finishes or "
+          "undoes it first; nothing changed");
+    return kDanado;
+  }
+  const std::vector<uint8_t> antes = libro::LeeFichero(libro);
+  if (std::ssize(antes) != dos::length(cerrojo.get())) {
+    Queja(libro + ": cannot read it whole: " + std::strerror(errno));
+    return kUso;
+  }
+  std::vector<uint8_t> despues;
+  libro::Reparacion r;
+  std::string error;
+  if (!libro::Repara(antes, TamanoDe(LibroPorNombre(libro)), &despues, &r, &error)) {
+    Queja(libro + ": cannot be mended: " + error + "; nothing changed");
+    return kDanado;
+  }
+  // The damaged book kept, then the mended one written whole in its place.
+  if (!GuardaCopia(libro, true)) return kUso;
+  dos::WholeFile como;
+  como.temporary = libro + ".repara";
+  como.keep_mode = true;
+  const std::string_view bytes(reinterpret_cast<const char*>(despues.data()), despues.size());
+  if (const dos::Written w = dos::write_whole(libro, bytes, como); !w) {
+    Queja(libro + ": cannot write the mended book: " + std::strerror(w.error) +
+          (w.failed < dos::Step::kName ? "; nothing changed" : ""));
+    return kUso;
+  }
+  std::printf("%s: mended: %" PRId32 " records kept; %" PRId32 " entries dropped; %" PRId32
+              " codes mended; %" PRId64 " bytes cut\n",
+              libro.c_str(), r.vivos, r.descartadas, r.enmendadas, r.cortados);
+  for (const std::string& c : r.cabecera) std::printf("  header: %s set right\n", c.c_str());
+  if (const int s = Sano(libro); s != kBien) {
+    Queja(libro + ": the file is not sound after the mending");
+    return kUso;
+  }
+  return Salida(kBien);
+}
+
+}  // namespace bdatos_cmd
