@@ -81,7 +81,7 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
   }
 
   const std::time_t ahora = std::time(nullptr);
-  std::vector<Entrada> manifiesto;
+  std::vector<EntradaManifiesto> manifiesto;
   int estado = kBien;  // of a step that failed, told
   const auto escribe = [&](dos::Appender& out) {
     std::unique_ptr<archive, CierraArchivo> a(archive_write_new());
@@ -126,7 +126,7 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
       }
       libro::Fichero l;
       if (!AbreFichero(ruta, &l)) return falla(kUso);
-      Entrada e{nombre, l.longitud, b.Registros(), {}};
+      EntradaManifiesto e{nombre, l.longitud, b.Registros(), {}};
       if (!Cabeza(a.get(), nombre, e.largo, ahora)) {
         Queja(destino + ": " + archive_error_string(a.get()));
         return falla(kUso);
@@ -171,7 +171,7 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
     Queja(destino + ": cannot write: " + std::strerror(w.error));
     return kUso;
   }
-  for (const Entrada& e : manifiesto)
+  for (const EntradaManifiesto& e : manifiesto)
     std::printf("%s: %d records, %lld bytes, sha256 %s\n", e.nombre.c_str(), e.registros,
                 static_cast<long long>(e.largo), e.sha256.c_str());
   std::printf("%s: %zu books\n", destino.c_str(), manifiesto.size());

@@ -138,22 +138,22 @@ int PonLibros(const std::vector<Puesta>& puestas) {
   return kBien;
 }
 
-std::string EscribeManifiesto(const std::vector<Entrada>& e) {
+std::string EscribeManifiesto(const std::vector<EntradaManifiesto>& e) {
   std::string s = std::string(kManifiestoCabeza) + "\n";
-  for (const Entrada& x : e)
+  for (const EntradaManifiesto& x : e)
     s += x.nombre + " " + std::to_string(x.largo) + " " + std::to_string(x.registros) + " " +
          x.sha256 + "\n";
   return s;
 }
 
-bool LeeManifiesto(const std::string& texto, std::vector<Entrada>* e) {
+bool LeeManifiesto(const std::string& texto, std::vector<EntradaManifiesto>* e) {
   e->clear();
   std::istringstream in(texto);
   std::string linea;
   if (!std::getline(in, linea) || linea != kManifiestoCabeza) return false;
   while (std::getline(in, linea)) {
     std::istringstream l(linea);
-    Entrada x;
+    EntradaManifiesto x;
     std::string resto;
     if (!(l >> x.nombre >> x.largo >> x.registros >> x.sha256) || (l >> resto) ||
         x.sha256.size() != 2 * SHA256_DIGEST_SIZE || x.largo < 0 || x.registros < 0)

@@ -46,15 +46,15 @@ int RestauraArchivo(const std::string& archivo, const std::string& carpeta);
 // count and SHA-256 sum in hex.
 inline constexpr char kManifiesto[] = "MANIFEST";
 inline constexpr char kManifiestoCabeza[] = "torvenia books 1";
-struct Entrada {
+struct EntradaManifiesto {
   std::string nombre;
   int64_t largo = 0;
   int32_t registros = 0;
   std::string sha256;
 };
-std::string EscribeManifiesto(const std::vector<Entrada>& e);
+std::string EscribeManifiesto(const std::vector<EntradaManifiesto>& e);
 // False when `texto` is no manifest.
-bool LeeManifiesto(const std::string& texto, std::vector<Entrada>* e);
+bool LeeManifiesto(const std::string& texto, std::vector<EntradaManifiesto>* e);
 
 // SHA-256 of bytes, fed in pieces.
 class Suma {

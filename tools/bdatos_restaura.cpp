@@ -166,7 +166,7 @@ int RestauraArchivo(const std::string& archivo, const std::string& carpeta) {
   if (archive_read_open_filename(a.get(), archivo.c_str(), size_t{1} << 16) != ARCHIVE_OK)
     return mal(std::string("damaged: ") + archive_error_string(a.get()));
   Nuevos n;
-  std::map<std::string, Entrada> leidos;  // by name: length and sum as read
+  std::map<std::string, EntradaManifiesto> leidos;  // by name: length and sum as read
   std::string manifiesto;
   bool hay_manifiesto = false;
   std::vector<uint8_t> bloque(size_t{1} << 20);
@@ -216,14 +216,14 @@ int RestauraArchivo(const std::string& archivo, const std::string& carpeta) {
       Queja(nuevo + ": cannot sync: " + std::strerror(errno) + "; nothing changed");
       return kUso;
     }
-    leidos[nombre] = Entrada{nombre, largo, 0, suma.Hex()};
+    leidos[nombre] = EntradaManifiesto{nombre, largo, 0, suma.Hex()};
   }
-  std::vector<Entrada> lista;
+  std::vector<EntradaManifiesto> lista;
   if (!hay_manifiesto || !LeeManifiesto(manifiesto, &lista))
     return mal("holds no manifest: not a copy bdatos copia wrote");
   if (lista.size() != leidos.size()) return mal("the manifest and the books do not agree");
   std::vector<Puesta> puestas;
-  for (const Entrada& m : lista) {
+  for (const EntradaManifiesto& m : lista) {
     const auto it = leidos.find(m.nombre);
     if (it == leidos.end()) return mal(m.nombre + ": named by the manifest but missing");
     if (it->second.largo != m.largo)
