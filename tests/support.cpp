@@ -26,6 +26,8 @@ void ResetProgramState() {
   SPrecios = INFO_ARTICULOS{};
   SCompras = INFO_PRECIOS{};
   CopiasOlvida();
+  // The listing prints only where a test names its printer.
+  ::unsetenv("TORVENIA_IMPRESORA");
 }
 
 void InTempDir::SetUp() {

@@ -154,6 +154,9 @@ class Session:
         self.env.update(LANG=locale, LC_ALL=locale)
         self.env.pop("LINES", None)
         self.env.pop("COLUMNS", None)
+        # A printer named in the developer's environment is never printed to;
+        # a test that prints names its own through `env`.
+        self.env.pop("TORVENIA_IMPRESORA", None)
         self.term = terminal_type()
         prefix = " ".join(f"{k}={shlex.quote(v)}" for k, v in (env or {}).items())
         program = command or shlex.quote(self.binary)
