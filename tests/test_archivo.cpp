@@ -77,7 +77,7 @@ TEST_F(WholeWrite, WritesUnderATemporarySyncsItTakesTheNameThenSyncsTheFolder) {
   const std::string& t = w.temporary;
   EXPECT_EQ(t.rfind("f.", 0), 0u) << t;
   EXPECT_EQ(t.size(), 8u) << t;
-  EXPECT_EQ(t.find('X'), std::string::npos) << t;
+  EXPECT_NE(t, "f.XXXXXX") << t;  // the template's letters drawn, not kept
   EXPECT_EQ(g_log, (std::vector<std::string>{"open " + t, "write " + t, "sync " + t,
                                              "rename " + t + " f", "sync ."}));
   EXPECT_EQ(ReadFile("f"), Text("nuevo"));
