@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bdatos_comandos.h"
+#include "idioma.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 
@@ -167,8 +168,8 @@ int Export(const Ficheros& ficheros, const Opciones& opciones) {
   Libro libro = Libro::kDesconocido;
   if (const int r = AbreLibroSano(fichero, &f, &libro); r != kBien) return r;
   if (compras && libro != Libro::kSocios) {
-    return UsoMal(fichero + ": --compras needs a members register, this is the " +
-                  NombreLibro(libro));
+    return UsoMal(idioma::Txt(_("%s: --compras needs a members register, this is the %s"),
+                              fichero.c_str(), NombreLibro(libro)));
   }
   int ahora = 0;
   if (libro == Libro::kGastos && !AnoActual(&ahora)) return kUso;
@@ -178,7 +179,8 @@ int Export(const Ficheros& ficheros, const Opciones& opciones) {
   std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
   for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
     if (!LeeRegistro(f, k, buf.data())) {
-      Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
+      Queja(idioma::Txt(_("%s: cannot read record %s: %s"), fichero.c_str(),
+                        idioma::Miles(k).c_str(), std::strerror(errno)));
       return kUso;
     }
     if (!Filas(csv, libro, compras, buf.data(), ahora)) return Salida(kUso);

@@ -15,6 +15,7 @@
 
 #include "bdatos/bdatos.h"
 #include "dos/cp437.h"
+#include "idioma.h"
 #include "libros/libros.h"
 
 namespace {
@@ -45,7 +46,8 @@ struct Azar {
 // the screen lets one type); the rest of the field is zero.
 template <size_t N>
 void Pon(char (&campo)[N], const std::string& texto, size_t max) {
-  if (texto.size() > max || texto.size() >= N) Falla("text too long for its field: " + texto);
+  if (texto.size() > max || texto.size() >= N)
+    Falla(idioma::Txt(_("text too long for its field: %s"), texto.c_str()));
   std::memset(campo, 0, N);
   std::memcpy(campo, texto.data(), texto.size());
 }
@@ -240,7 +242,8 @@ void Escribe(const std::string& carpeta, const std::string& nombre, const std::v
   b.lError = 0;
   b.CerrarReg();
   if (b.lError != 0) Falla(ruta + ": " + b.cError);
-  std::printf("%-14s %4zu records\n", nombre.c_str(), v.size());
+  std::printf(_("%-14s %4s records\n"), nombre.c_str(),
+              idioma::Miles(static_cast<int64_t>(v.size())).c_str());
 }
 
 // ------------------------------------------------------------- members
@@ -380,8 +383,9 @@ std::vector<INFO_PRECIOS> Gastos(int ano) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  idioma::Inicia();
   if (argc < 2 || argc > 3 || argv[1][0] == '-') {
-    std::fputs("usage: torvenia-demo FOLDER [YEAR]\n", stderr);
+    std::fputs(_("usage: torvenia-demo FOLDER [YEAR]\n"), stderr);
     return 2;
   }
   const std::string carpeta = argv[1];
@@ -390,7 +394,7 @@ int main(int argc, char** argv) {
     char* fin = nullptr;
     const long v = std::strtol(argv[2], &fin, 10);
     if (!*argv[2] || *fin || v < 0 || v > 9999) {
-      std::fprintf(stderr, "torvenia-demo: %s is not a year\n", argv[2]);
+      std::fprintf(stderr, _("torvenia-demo: %s is not a year\n"), argv[2]);
       return 2;
     }
     ano = static_cast<int>(v < 100 ? 2000 + v : v);
@@ -398,7 +402,7 @@ int main(int argc, char** argv) {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     if (t == static_cast<std::time_t>(-1) || !localtime_r(&t, &tm))
-      Falla(std::string("cannot read the clock: ") + std::strerror(errno));
+      Falla(idioma::Txt(_("cannot read the clock: %s"), std::strerror(errno)));
     ano = tm.tm_year + 1900;
   }
   std::error_code ec;
@@ -415,12 +419,12 @@ int main(int argc, char** argv) {
   std::snprintf(gastos, sizeof gastos, "GastosI.%03d", aa);
 
   const std::vector<Persona> gente = Personas();
-  std::printf("Demo books of the working year %02d in %s:\n", aa, carpeta.c_str());
+  std::printf(_("Demo books of the working year %02d in %s:\n"), aa, carpeta.c_str());
   Escribe(carpeta, socios, Socios(gente, false, ano));
   Escribe(carpeta, pasados, Socios(gente, true, ano - 1));
   Escribe(carpeta, "Articulo.dbf", Articulos());
   Escribe(carpeta, gastos, Gastos(ano));
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    Falla(std::string("cannot write the standard output: ") + std::strerror(errno));
+    Falla(idioma::Txt(_("cannot write the standard output: %s"), std::strerror(errno)));
   return 0;
 }
