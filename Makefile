@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAMS = torvenia bdatos_cmd torvenia_demo
 
 .PHONY: all setup setup-test configure build programs build-tests run test check demo bench clean \
-	format format-check
+	format format-check po
 
 all: build
 
@@ -103,6 +103,12 @@ bench:
 	$(BENCH_BUILD)/bench/bench_bdatos --dir=$(BENCH_DIR) \
 	  --summary_out=$(BENCH_BUILD)/bench-summary.md $(BENCH_ARGS)
 	python3 -B bench/terminal.py $(BENCH_BUILD)/src/torvenia $(TERMINAL_ARGS)
+
+# The message catalogue after a change of the tools' messages: po/torvenia.pot
+# extracted afresh and merged into po/es.po, whose new entries are then to
+# be translated (the test catalogue_translates_every_message lists them).
+po:
+	scripts/po.sh update
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -7,7 +7,8 @@
 #                          msgmerge left empty or marked fuzzy
 #   scripts/po.sh check    fails, naming them, when a message of the sources
 #                          has no translation, or a fuzzy one, in a po/<lang>.po,
-#                          or when msgfmt --check finds a fault; writes nothing
+#                          or when msgfmt --check finds a fault; writes nothing;
+#                          77 (skipped) without the gettext tools
 #
 # The sources are every C++ file under tools/ and libs/libros/: messages are
 # marked there with _() and N_() (libs/libros: dgettext through _()).
@@ -19,9 +20,10 @@ usage() {
   exit 2
 }
 [ $# -eq 1 ] || usage
-for c in xgettext msgmerge msgfmt; do
+for c in xgettext msgmerge msgfmt msgattrib; do
   command -v $c >/dev/null 2>&1 || {
     echo "scripts/po.sh: $c is missing: install Debian's package gettext" >&2
+    [ "$1" = check ] && exit 77  # the test's skip
     exit 2
   }
 done
@@ -58,7 +60,7 @@ case $1 in
         fallo=1
         echo "$po: these messages of the sources have no translation (run make po, then translate them):"
         { msgattrib --untranslated --no-obsolete "$tmp/merged.po"
-          msgattrib --only-fuzzy --no-obsolete "$tmp/merged.po"; } | grep -E '^(#:|msgid )' || true
+          msgattrib --only-fuzzy --no-obsolete "$tmp/merged.po"; } | grep -E '^(#:|msgid )' | grep -v '^msgid ""$' || true
         ;;
       esac
     done
