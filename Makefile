@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAMS = torvenia bdatos_cmd torvenia_demo
 
 .PHONY: all setup setup-test configure build programs build-tests run test check demo bench clean \
-	format format-check po
+	format format-check po deb
 
 all: build
 
@@ -78,6 +78,17 @@ informe: programs
 	  2>$(INFORME)/chromium.log || { cat $(INFORME)/chromium.log >&2; exit 1; }
 	rm -rf $(INFORME)/chromium $(INFORME)/chromium.log
 	@echo "The report: $(INFORME)/informe.html; its screenshot: $(INFORME)/informe.png"
+
+# The Debian package of the program, bdatos and the demo writer, their
+# manual pages, the message catalogue and the bash completion:
+# $(BUILD)/torvenia_<version>_<arch>.deb, its dependencies read off the
+# libraries the binaries link (dpkg-shlibdeps).
+deb:
+	@scripts/setup.sh deb
+	@$(MAKE) --no-print-directory programs
+	cmake --build $(BUILD) --target man_pages catalogues
+	cd $(BUILD) && cpack -G DEB
+	@echo "The package: $$(ls $(abspath $(BUILD))/torvenia_*.deb)"
 
 # Benchmarks, in a build folder of their own, without the tests, so that
 # `make build` and `make test` never build them. BENCH_ARGS goes to
