@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,6 +121,14 @@ class OnPty {
   }
   bool ok() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
+
+  // The window's new size, which the child is signalled.
+  void Resize(unsigned short rows, unsigned short cols) {
+    winsize ws{};
+    ws.ws_row = rows;
+    ws.ws_col = cols;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  }
 
   void Send(const std::string& s) {
     ASSERT_EQ(write(master_, s.data(), s.size()), (ssize_t)s.size());
@@ -518,6 +527,12 @@ TEST_P(TerminalOnPty, WithoutUtf8GridBytesGoOutAsAsciiAndLineDrawing) {
   EXPECT_NE(out.substr(letters, drawn - letters).find(smacs), std::string::npos) << term;
 }
 
+// Whether the output holds a window-size request, CSI 8;rows;cols t.
+bool AsksToGrow(const std::string& out) {
+  static const std::regex request("\x1b\\[8;[0-9]+;[0-9]+t");
+  return std::regex_search(out, request);
+}
+
 TEST_P(TerminalOnPty, AWindowTooSmallIsAskedToGrowOnceThenShowsTheNotice) {
   const char* term = GetParam();
   if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
@@ -536,16 +551,18 @@ TEST_P(TerminalOnPty, AWindowTooSmallIsAskedToGrowOnceThenShowsTheNotice) {
     ASSERT_NE(pide, std::string::npos) << pty.output();
     EXPECT_LT(pide, pty.output().find("demasiado"));
     ASSERT_TRUE(pty.WaitOutput("Agrande la ventana", 0)) << pty.output();
-    pty.Send("x");
-    ASSERT_EQ(pty.Read(1), Keys({'x'}));
-    EXPECT_EQ(pty.output().find("\x1b[8;", pide + 1), std::string::npos) << "asked twice";
+    // Shrunk further by the user: the notice follows, the request is not repeated.
+    const std::size_t antes = pty.output().size();
+    pty.Resize(static_cast<unsigned short>(c.rows - 1), c.cols);
+    ASSERT_TRUE(pty.WaitOutput(" \u00d7 " + std::to_string(c.rows - 1), antes)) << pty.output();
+    EXPECT_FALSE(AsksToGrow(pty.output().substr(pide + 1))) << "asked twice";
   }
   // A window that holds the grid is never asked.
   OnPty pty(term);
   ASSERT_TRUE(pty.ok());
   pty.Send("x");
   ASSERT_EQ(pty.Read(1), Keys({'x'}));
-  EXPECT_EQ(pty.output().find("\x1b[8;"), std::string::npos);
+  EXPECT_FALSE(AsksToGrow(pty.output()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOnPty,
