@@ -98,7 +98,7 @@ const Orden kOrdenes[] = {
      {"--replace", "--append"},
      {{"--compras", N_("option --compras needs a file")}},
      2,
-     N_("%s takes two files"),
+     N_("%s takes 2 files"),
      nullptr,
      N_("import [--replace | --append] [--compras PURCHASES.csv] BOOK FILE.csv"),
      N_("  import BOOK FILE.csv\n"
