@@ -168,6 +168,16 @@ TEST_F(Idioma, NumbersInMessagesTakeTheThousandsPointOfTheLocale) {
   EXPECT_NE(info.out.find("\nregistros     1.200 vivos, 0 libres, 1.200 huecos\n"),
             std::string::npos)
       << info.out;
+  WriteFile("Articulo.dbf",
+            libro::Construye(sizeof(INFO_ARTICULOS), 1200, 1, [](int32_t k, uint8_t* area) {
+              const INFO_ARTICULOS a = Art(("art" + std::to_string(k)).c_str(), 100 + k);
+              std::memcpy(area, &a, sizeof a);
+            }));
+  const Salida compacta = Bdatos({"compact", "Articulo.dbf"}, kEspanol);
+  EXPECT_EQ(compacta.status, 0) << compacta.err;
+  EXPECT_EQ(compacta.out,
+            "Articulo.dbf: compactado: 1.200 registros; de 1.201 huecos a 1.200; "
+            "de 89.119 bytes a 89.045\n");
   // The CSV keeps C's numbers whatever the locale.
   const Salida csv = Bdatos({"export", "Articulo.dbf"}, kEspanol);
   EXPECT_NE(csv.out.find("\r\nart1199,1299,,1299\r\n"), std::string::npos);
