@@ -15,6 +15,8 @@
 
 #include "ano.h"
 #include "bdatos/bdatos.h"
+#include "dos/cp437.h"
+#include "dos/texto437.h"
 #include "gastos.h"
 #include "hallazgo.h"
 #include "kit/caja.h"
@@ -145,10 +147,13 @@ struct Azar {
   }
 };
 
-void Texto(char* campo, size_t n, Azar& az) {
-  static const char* const kPalabras[] = {"ANA", "luis", "Peña", "MARTA", "calle", "Sol",
-                                          "rio", "ZETA", "ñu",   "",      "Bea",   "ana"};
-  std::snprintf(campo, n, "%s %s", kPalabras[az() % 12], kPalabras[az() % 12]);
+template <size_t N>
+void Texto(dos::Texto437<N>& campo, Azar& az) {
+  static constexpr dos::Literal437 kPalabras[] = {"ANA"_cp,   "luis"_cp, "Peña"_cp, "MARTA"_cp,
+                                                  "calle"_cp, "Sol"_cp,  "rio"_cp,  "ZETA"_cp,
+                                                  "ñu"_cp,    ""_cp,     "Bea"_cp,  "ana"_cp};
+  const dos::Literal437 a = kPalabras[az() % 12], b = kPalabras[az() % 12];
+  campo = dos::Cadena437(a) + " "_cp + b;
 }
 
 void LlenaRegistro(Libro l, int32_t k, uint8_t* r, Azar& az) {
@@ -156,11 +161,12 @@ void LlenaRegistro(Libro l, int32_t k, uint8_t* r, Azar& az) {
     case kSocios: {
       INFO_SOCIOS s{};
       s.NSocio = static_cast<int32_t>(az() % 60) - 5;
-      Texto(s.Nombre, sizeof s.Nombre, az);
-      Texto(s.Apellido, sizeof s.Apellido, az);
-      Texto(s.Direccion, sizeof s.Direccion, az);
+      Texto(s.Nombre, az);
+      Texto(s.Apellido, az);
+      Texto(s.Direccion, az);
       s.Num = static_cast<int16_t>(az() % 200);
-      std::snprintf(s.Piso, sizeof s.Piso, "%d%c", static_cast<int>(az() % 9), 'A' + az() % 4);
+      std::snprintf(s.Piso.Bytes(), sizeof s.Piso, "%d%c", static_cast<int>(az() % 9),
+                    'A' + az() % 4);
       const int n = (az() % 4 == 0) ? 240 : 1 + static_cast<int>(az() % 12);
       s.NCompras = static_cast<int16_t>(n);
       for (int i = 0; i < n - 1 || (i == 0 && n == 240); ++i) {
@@ -174,9 +180,9 @@ void LlenaRegistro(Libro l, int32_t k, uint8_t* r, Azar& az) {
     }
     case kPrecios: {
       INFO_ARTICULOS a{};
-      Texto(a.Articulo, sizeof a.Articulo, az);
+      Texto(a.Articulo, az);
       a.Precio = static_cast<int32_t>(az() % 100000) - 50;
-      Texto(a.Ubicacion, sizeof a.Ubicacion, az);
+      Texto(a.Ubicacion, az);
       a.PrecioArt = static_cast<int32_t>(az() % 100000);
       std::memcpy(r, &a, sizeof a);
       break;
@@ -186,7 +192,7 @@ void LlenaRegistro(Libro l, int32_t k, uint8_t* r, Azar& az) {
       g.Fecha.da_year = kAno;
       g.Fecha.da_day = static_cast<signed char>(1 + az() % 31);
       g.Fecha.da_mon = static_cast<signed char>(1 + az() % 12);
-      Texto(g.Articulo, sizeof g.Articulo, az);
+      Texto(g.Articulo, az);
       g.Proveedor = static_cast<int16_t>(az() % 8);
       g.Precio = static_cast<int32_t>(az() % 5000);
       g.Cantidades = static_cast<int16_t>(az() % 50) - 2;

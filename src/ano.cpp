@@ -23,8 +23,8 @@ namespace {
 // Either may be missing; one that stays is removed by the next roll-over
 // before it starts (and a journal by the creation of the copy).
 void QuitaCopia(const std::string& temporal) {
-  std::remove(temporal.c_str());
-  std::remove((temporal + ".jrn").c_str());
+  dos::calls.unlink(temporal.c_str());
+  dos::calls.unlink((temporal + ".jrn").c_str());
 }
 
 // Copies the members of `origen` into a new file `destino`, every purchase
@@ -32,10 +32,11 @@ void QuitaCopia(const std::string& temporal) {
 // only when it is complete and synced, so a failure never leaves a
 // half-filled year: a member that cannot be read ends the program with the
 // read error report, a failed insertion with the insertion's, a failed
-// close with the write's, the temporary file removed. A file held by
-// another copy of the program (last year's register, or the copy another
-// roll-over is making) is no error: the notice says so, and the new year
-// is left as it was.
+// close with the write's, the temporary file removed; the copy then takes
+// its name through the file layer (dos::take_name), which syncs the folder.
+// A file held by another copy of the program (last year's register, or the
+// copy another roll-over is making) is no error: the notice says so, and
+// the new year is left as it was.
 void PasaAno(const char* origen, const char* destino) {
   std::string temporal = std::string(destino) + ".nuevo";
   BDatos SociosO, SociosD;
@@ -48,8 +49,8 @@ void PasaAno(const char* origen, const char* destino) {
   // A roll-over of the same year elsewhere would hold `origen` as well.
   QuitaCopia(temporal);  // a leftover of an earlier failed copy
   {
-    // The copy is seen by no one until it is renamed: its insertions are not
-    // synced one by one; closing it syncs it before it takes its name.
+    // The copy is seen by no one until it takes its name: its insertions
+    // are not synced one by one; closing it syncs it before.
     BDatosOpciones sin_sincronizar;
     sin_sincronizar.sync_changes = false;
     if (SociosD.AbrirReg(temporal.c_str(), sizeof(INFO_SOCIOS), sin_sincronizar)) {
@@ -75,7 +76,7 @@ void PasaAno(const char* origen, const char* destino) {
       Error(4);
     }
   }
-  if (dos::rename_synced(temporal.c_str(), destino) != 0) {
+  if (dos::take_name(temporal.c_str(), destino) != 0) {
     QuitaCopia(temporal);
     Error(2);
   }

@@ -58,7 +58,7 @@ void TextoCompras(const INFO_PRECIOS& r, char columna, char* celda, int ancho) {
       std::snprintf(celda, static_cast<std::size_t>(ancho) + 1, "%s", texto);
       break;
     case 1:
-      TablaDerecha(celda, r.Articulo, sizeof r.Articulo, ancho);
+      TablaDerecha(celda, r.Articulo.Bytes(), sizeof r.Articulo, ancho);
       break;
     case 2:
       std::snprintf(texto, sizeof texto, "%04d", r.Cantidades);
@@ -183,13 +183,13 @@ void EditItemCompras(char columna, int fila) {
     }
     case 1: {
       // The editor offers what the cell shows: at most its 24 bytes.
-      const std::size_t n = strnlen(SCompras.Articulo, sizeof SCompras.Articulo);
+      const std::size_t n = strnlen(SCompras.Articulo.Bytes(), sizeof SCompras.Articulo);
       const std::size_t len = n < 24 ? n : 24;
-      std::memcpy(s, SCompras.Articulo, len);
+      std::memcpy(s, SCompras.Articulo.Bytes(), len);
       s[len] = 0;
       if (InputCadenaG(s, 0, 24, cc, cf, X0, Y0, X1, Y1) >= 256) return;
-      std::memset(SCompras.Articulo, 0, sizeof SCompras.Articulo);
-      std::memcpy(SCompras.Articulo, s, std::strlen(s));
+      std::memset(SCompras.Articulo.Bytes(), 0, sizeof SCompras.Articulo);
+      std::memcpy(SCompras.Articulo.Bytes(), s, std::strlen(s));
       return;
     }
     case 2:

@@ -42,7 +42,7 @@ void ImprimeGastosi() {
   MarcoCompras(abajo, '\xC0', '\xC1', '\xD9', '\xC4');
   const char* const cabeza[] = {arriba, gastos_interno::kCabeceraCompras, separa};
   char titulo[48];
-  std::snprintf(titulo, sizeof titulo, "Gastos internos, %s %02d", "año"_cp, AnoActual);
+  std::snprintf(titulo, sizeof titulo, "Gastos internos, %s %02d", "año"_cp.Bytes(), AnoActual);
 
   const ListadoLibro L = {
       .bd = &BCompras,

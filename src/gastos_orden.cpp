@@ -37,7 +37,7 @@ int ComparaRegistros(const void* A, const void* B) {
       if (a->Fecha.da_day != b->Fecha.da_day) return a->Fecha.da_day < b->Fecha.da_day ? -1 : 1;
       return 0;
     case 2:
-      return ComparaTexto(a->Articulo, b->Articulo, sizeof a->Articulo);
+      return ComparaTexto(a->Articulo.Bytes(), b->Articulo.Bytes(), sizeof a->Articulo);
     case 3:
       if (a->Proveedor != b->Proveedor) return a->Proveedor < b->Proveedor ? -1 : 1;
       return 0;

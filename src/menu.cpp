@@ -29,9 +29,9 @@ int MenuPrincipal() {
   pc::cprintf("%s\n\r", blank70);
   for (const char* linea : kBanner) pc::cprintf("%11s%-59s\n\r", "", linea);
   pc::cprintf("%s\n\r%s\n\r", blank70, blank70);
-  pc::cprintf("%26s%s%22s\n\r", "", "┌─────────────────────────┐"_cp, "");
+  pc::cprintf("%26s%s%22s\n\r", "", "┌─────────────────────────┐"_cp.Bytes(), "");
   for (int i = 0; i < 12; ++i) pc::cprintf("%26s│%25s│%22s\n\r"_cp, "", "", "");
-  pc::cprintf("%26s%s%22s\n\r", "", "└─────────────────────────┘"_cp, "");
+  pc::cprintf("%26s%s%22s\n\r", "", "└─────────────────────────┘"_cp.Bytes(), "");
 
   int r;
   while ((r = Funcion_Botones(5, 4, bt)) < 1 || r > 4) pc::flush_keys();

@@ -49,7 +49,7 @@ const char* const kPiePrecios =
 void TextoPrecios(const INFO_ARTICULOS& r, char columna, char* celda, int ancho) {
   switch (columna) {
     case 0:
-      TablaDerecha(celda, r.Articulo, sizeof r.Articulo, ancho);
+      TablaDerecha(celda, r.Articulo.Bytes(), sizeof r.Articulo, ancho);
       break;
     case 1:
       TablaImporte(celda, r.Precio, ancho);
@@ -58,7 +58,7 @@ void TextoPrecios(const INFO_ARTICULOS& r, char columna, char* celda, int ancho)
       TablaImporte(celda, r.PrecioArt, ancho);
       break;
     default:
-      TablaDerecha(celda, r.Ubicacion, sizeof r.Ubicacion, ancho);
+      TablaDerecha(celda, r.Ubicacion.Bytes(), sizeof r.Ubicacion, ancho);
       break;
   }
 }
@@ -178,7 +178,7 @@ void EditItemPrecios(char columna, int linea) {
   char buf[80];
   switch (columna) {
     case 0:
-      CopiaTexto(buf, sizeof buf, SPrecios.Articulo, sizeof SPrecios.Articulo);
+      CopiaTexto(buf, sizeof buf, SPrecios.Articulo.Bytes(), sizeof SPrecios.Articulo);
       if (InputCadenaG(buf, 0, 42, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256)
         GuardaTexto(SPrecios.Articulo, buf);
       break;
@@ -197,7 +197,7 @@ void EditItemPrecios(char columna, int linea) {
       break;
     }
     case 3:
-      CopiaTexto(buf, sizeof buf, SPrecios.Ubicacion, sizeof SPrecios.Ubicacion);
+      CopiaTexto(buf, sizeof buf, SPrecios.Ubicacion.Bytes(), sizeof SPrecios.Ubicacion);
       if (InputCadenaG(buf, 0, 11, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256)
         GuardaTexto(SPrecios.Ubicacion, buf);
       break;
@@ -207,8 +207,8 @@ void EditItemPrecios(char columna, int linea) {
 }
 
 void PreciosNuevoRegistro(INFO_ARTICULOS* NSPrecios) {
-  NSPrecios->Articulo[0] = 0;
-  NSPrecios->Ubicacion[0] = 0;
+  NSPrecios->Articulo.Bytes()[0] = 0;
+  NSPrecios->Ubicacion.Bytes()[0] = 0;
   NSPrecios->Precio = 0;
   NSPrecios->PrecioArt = 0;
 }

@@ -43,14 +43,14 @@ void MatchDrawPrecios(signed char Row, INFO_ARTICULOS MPrecios, signed char como
   char buf[64];
   switch (Row) {
     case 0:
-      CopiaTexto(texto, sizeof texto, MPrecios.Articulo, sizeof MPrecios.Articulo);
+      CopiaTexto(texto, sizeof texto, MPrecios.Articulo.Bytes(), sizeof MPrecios.Articulo);
       std::snprintf(buf, sizeof buf, "%15s", texto);
       break;
     case 1:
       std::snprintf(buf, sizeof buf, " %9" PRId32, MPrecios.Precio);
       break;
     default:
-      CopiaTexto(texto, sizeof texto, MPrecios.Ubicacion, sizeof MPrecios.Ubicacion);
+      CopiaTexto(texto, sizeof texto, MPrecios.Ubicacion.Bytes(), sizeof MPrecios.Ubicacion);
       std::snprintf(buf, sizeof buf, "%20s", texto);
       break;
   }
@@ -65,7 +65,7 @@ void EditMatchPrecios(signed char Row, INFO_ARTICULOS* MPrecios) {
   char buf[80];
   switch (Row) {
     case 0:
-      CopiaTexto(buf, sizeof buf, MPrecios->Articulo, sizeof MPrecios->Articulo);
+      CopiaTexto(buf, sizeof buf, MPrecios->Articulo.Bytes(), sizeof MPrecios->Articulo);
       if (InputCadenaG(buf, 0, 20, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256) {
         PreciosNuevoRegistro(MPrecios);
         GuardaTexto(MPrecios->Articulo, buf);
@@ -79,7 +79,7 @@ void EditMatchPrecios(signed char Row, INFO_ARTICULOS* MPrecios) {
       }
       break;
     case 2:
-      CopiaTexto(buf, sizeof buf, MPrecios->Ubicacion, sizeof MPrecios->Ubicacion);
+      CopiaTexto(buf, sizeof buf, MPrecios->Ubicacion.Bytes(), sizeof MPrecios->Ubicacion);
       if (InputCadenaG(buf, 0, 14, Config.TxtBgN, Config.TxtFgN, x0, y0, x1, y1) < 256) {
         PreciosNuevoRegistro(MPrecios);
         GuardaTexto(MPrecios->Ubicacion, buf);
@@ -98,7 +98,7 @@ int ObtenMatchPrecios(INFO_ARTICULOS* MPrecios) {
   char etiquetas[3][36];
   std::snprintf(etiquetas[0], sizeof etiquetas[0], "%-35s", "Articulo:");
   std::snprintf(etiquetas[1], sizeof etiquetas[1], "%-35s", "Precio:");
-  std::snprintf(etiquetas[2], sizeof etiquetas[2], "%-35s", "Ubicación:"_cp);
+  std::snprintf(etiquetas[2], sizeof etiquetas[2], "%-35s", "Ubicación:"_cp.Bytes());
   Optar(3, "Comando: Buscar", etiquetas[0], etiquetas[1], etiquetas[2], nullptr);
 
   PreciosNuevoRegistro(MPrecios);
@@ -149,9 +149,14 @@ int ObtenMatchPrecios(INFO_ARTICULOS* MPrecios) {
 int Match_Precios(INFO_ARTICULOS A, INFO_ARTICULOS B) {
   if (B.Precio != 0) return A.Precio == B.Precio ? 1 : 0;
   if (B.Articulo[0] != 0)
-    return EmpiezaPor(A.Articulo, sizeof A.Articulo, B.Articulo, sizeof B.Articulo) ? 1 : 0;
+    return EmpiezaPor(A.Articulo.Bytes(), sizeof A.Articulo, B.Articulo.Bytes(), sizeof B.Articulo)
+               ? 1
+               : 0;
   if (B.Ubicacion[0] != 0)
-    return EmpiezaPor(A.Ubicacion, sizeof A.Ubicacion, B.Ubicacion, sizeof B.Ubicacion) ? 1 : 0;
+    return EmpiezaPor(A.Ubicacion.Bytes(), sizeof A.Ubicacion, B.Ubicacion.Bytes(),
+                      sizeof B.Ubicacion)
+               ? 1
+               : 0;
   return 0;
 }
 

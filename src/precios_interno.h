@@ -23,10 +23,11 @@ void TextoPrecios(const INFO_ARTICULOS& r, char columna, char* celda, int ancho)
 // of `campo` bytes may lack its NUL in a damaged file.
 void CopiaTexto(char* dst, std::size_t cap, const char* src, std::size_t campo);
 
-// Stores a text into a field, cut to its capacity.
+// Stores a text (the input field's code page 437 bytes) into a field, cut
+// to its capacity.
 template <std::size_t N>
-void GuardaTexto(char (&campo)[N], const char* s) {
-  CopiaTexto(campo, N, s, SIZE_MAX);
+void GuardaTexto(dos::Texto437<N>& campo, const char* s) {
+  CopiaTexto(campo.Bytes(), N, s, SIZE_MAX);
 }
 
 }  // namespace precios_interno

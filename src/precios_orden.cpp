@@ -12,9 +12,9 @@ int ComparaRegistrosPrecio(const void* A, const void* B) {
   const auto* b = static_cast<const INFO_ARTICULOS*>(B);
   switch (OrdenPrecios) {
     case 1:
-      return ComparaTexto(a->Ubicacion, b->Ubicacion, sizeof a->Ubicacion);
+      return ComparaTexto(a->Ubicacion.Bytes(), b->Ubicacion.Bytes(), sizeof a->Ubicacion);
     case 2:
-      return ComparaTexto(a->Articulo, b->Articulo, sizeof a->Articulo);
+      return ComparaTexto(a->Articulo.Bytes(), b->Articulo.Bytes(), sizeof a->Articulo);
     case 3:
       return (a->Precio > b->Precio) - (a->Precio < b->Precio);
     default:

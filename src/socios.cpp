@@ -235,19 +235,19 @@ void MuestraSocios(char columna, int linea, char como) {
       std::snprintf(buf, sizeof buf, " %04ld ", static_cast<long>(SSocios.NSocio));
       break;
     case 1:
-      TablaDerecha(buf, SSocios.Nombre, sizeof SSocios.Nombre - 1, 15);
+      TablaDerecha(buf, SSocios.Nombre.Bytes(), sizeof SSocios.Nombre - 1, 15);
       break;
     case 2:
-      TablaDerecha(buf, SSocios.Apellido, sizeof SSocios.Apellido - 1, 20);
+      TablaDerecha(buf, SSocios.Apellido.Bytes(), sizeof SSocios.Apellido - 1, 20);
       break;
     case 3:
-      TablaDerecha(buf, SSocios.Direccion, sizeof SSocios.Direccion - 1, 25);
+      TablaDerecha(buf, SSocios.Direccion.Bytes(), sizeof SSocios.Direccion - 1, 25);
       break;
     case 4:
       std::snprintf(buf, sizeof buf, "%3d", SSocios.Num);
       break;
     case 5:
-      TablaDerecha(buf, SSocios.Piso, sizeof SSocios.Piso - 1, 4);
+      TablaDerecha(buf, SSocios.Piso.Bytes(), sizeof SSocios.Piso - 1, 4);
       break;
     case 6: {
       const ComprasSocios& c = *Compra(linea);
@@ -344,10 +344,10 @@ void EditItemSocios(char columna, int linea) {
 void SociosNuevoRegistro(INFO_SOCIOS* NSSocios) {
   NSSocios->NSocio = 0;
   NSSocios->Num = 0;
-  NSSocios->Nombre[0] = 0;
-  NSSocios->Apellido[0] = 0;
-  NSSocios->Direccion[0] = 0;
-  NSSocios->Piso[0] = 0;
+  NSSocios->Nombre.Bytes()[0] = 0;
+  NSSocios->Apellido.Bytes()[0] = 0;
+  NSSocios->Direccion.Bytes()[0] = 0;
+  NSSocios->Piso.Bytes()[0] = 0;
   NSSocios->NCompras = 1;
   for (ComprasSocios& c : NSSocios->CSocios) c = ComprasSocios{};
 }

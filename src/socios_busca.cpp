@@ -52,13 +52,13 @@ void MatchDrawSocios(int Row, const INFO_SOCIOS& MSocios, int como) {
       std::snprintf(buf, sizeof buf, " %9ld", static_cast<long>(MSocios.NSocio));
       break;
     case 1:
-      std::snprintf(buf, sizeof buf, "%15.*s", Largo(MSocios.Nombre), MSocios.Nombre);
+      std::snprintf(buf, sizeof buf, "%15.*s", Largo(MSocios.Nombre), MSocios.Nombre.Bytes());
       break;
     case 2:
-      std::snprintf(buf, sizeof buf, "%20.*s", Largo(MSocios.Apellido), MSocios.Apellido);
+      std::snprintf(buf, sizeof buf, "%20.*s", Largo(MSocios.Apellido), MSocios.Apellido.Bytes());
       break;
     default:
-      std::snprintf(buf, sizeof buf, "%20.*s", 20, MSocios.Direccion);
+      std::snprintf(buf, sizeof buf, "%20.*s", 20, MSocios.Direccion.Bytes());
       break;
   }
   Colores(como);
@@ -164,10 +164,13 @@ int ObtenMatchSocios(INFO_SOCIOS* MSocios) {
 int Match_Socios(const INFO_SOCIOS& A, const INFO_SOCIOS& B) {
   if (B.NSocio != 0) return A.NSocio == B.NSocio;
   if (B.Apellido[0])
-    return EmpiezaPor(A.Apellido, sizeof A.Apellido - 1, B.Apellido, sizeof B.Apellido - 1);
-  if (B.Nombre[0]) return EmpiezaPor(A.Nombre, sizeof A.Nombre - 1, B.Nombre, sizeof B.Nombre - 1);
+    return EmpiezaPor(A.Apellido.Bytes(), sizeof A.Apellido - 1, B.Apellido.Bytes(),
+                      sizeof B.Apellido - 1);
+  if (B.Nombre[0])
+    return EmpiezaPor(A.Nombre.Bytes(), sizeof A.Nombre - 1, B.Nombre.Bytes(), sizeof B.Nombre - 1);
   if (B.Direccion[0])
-    return EmpiezaPor(A.Direccion, sizeof A.Direccion - 1, B.Direccion, sizeof B.Direccion - 1);
+    return EmpiezaPor(A.Direccion.Bytes(), sizeof A.Direccion - 1, B.Direccion.Bytes(),
+                      sizeof B.Direccion - 1);
   return 0;
 }
 

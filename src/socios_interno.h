@@ -56,25 +56,26 @@ void EliminaCompra(Socios& s);
 
 // The length of a text field that may lack its NUL.
 template <std::size_t N>
-int Largo(const char (&campo)[N]) {
-  return static_cast<int>(strnlen(campo, N - 1));
+int Largo(const dos::Texto437<N>& campo) {
+  return static_cast<int>(strnlen(campo.Bytes(), N - 1));
 }
 
 // Copies a text field (at most its capacity) into a NUL-terminated buffer.
 template <std::size_t N>
-void Copia(char* buf, const char (&campo)[N]) {
+void Copia(char* buf, const dos::Texto437<N>& campo) {
   const int n = Largo(campo);
-  std::memcpy(buf, campo, static_cast<std::size_t>(n));
+  std::memcpy(buf, campo.Bytes(), static_cast<std::size_t>(n));
   buf[n] = 0;
 }
 
-// Stores an accepted text into a field; the bytes after its NUL stay.
+// Stores an accepted text (the input field's code page 437 bytes) into a
+// field; the bytes after its NUL stay.
 template <std::size_t N>
-void Guarda(char (&campo)[N], const char* buf) {
+void Guarda(dos::Texto437<N>& campo, const char* buf) {
   std::size_t n = std::strlen(buf);
   if (n > N - 1) n = N - 1;
-  std::memcpy(campo, buf, n);
-  campo[n] = 0;
+  std::memcpy(campo.Bytes(), buf, n);
+  campo.Bytes()[n] = 0;
 }
 
 }  // namespace socios_interno

@@ -48,11 +48,13 @@ int ComparaRegistrosSocios(const void* A, const void* B) {
     case 1:
       return Signo(a->NSocio, b->NSocio);
     case 2: {
-      const int r = ComparaTexto(a->Nombre, b->Nombre, sizeof a->Nombre - 1);
-      return r != 0 ? r : ComparaTexto(a->Apellido, b->Apellido, sizeof a->Apellido - 1);
+      const int r = ComparaTexto(a->Nombre.Bytes(), b->Nombre.Bytes(), sizeof a->Nombre - 1);
+      return r != 0
+                 ? r
+                 : ComparaTexto(a->Apellido.Bytes(), b->Apellido.Bytes(), sizeof a->Apellido - 1);
     }
     case 3:
-      return ComparaTexto(a->Direccion, b->Direccion, sizeof a->Direccion - 1);
+      return ComparaTexto(a->Direccion.Bytes(), b->Direccion.Bytes(), sizeof a->Direccion - 1);
     case 4: {
       const int r = Signo(ca->mes, cb->mes);
       return r != 0 ? r : Signo(ca->dia, cb->dia);

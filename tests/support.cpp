@@ -7,7 +7,24 @@
 #include <fstream>
 #include <iterator>
 
+#include "ano.h"
+#include "gastos.h"
+#include "kit/raton.h"
+#include "precios.h"
+#include "socios.h"
+
 namespace testing_support {
+
+void ResetProgramState() {
+  AnoActual = 26;
+  RATON = 1;
+  x_raton = y_raton = 0;
+  OrdenaSocios = OrdenPrecios = OrdenGestionInterna = 0;
+  CurrSociosC = 0;
+  SSocios = INFO_SOCIOS{};
+  SPrecios = INFO_ARTICULOS{};
+  SCompras = INFO_PRECIOS{};
+}
 
 void InTempDir::SetUp() {
   char tmpl[] = "/tmp/torvenia-test-XXXXXX";
@@ -16,6 +33,7 @@ void InTempDir::SetUp() {
   old_cwd_ = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   pc::script::start();
+  ResetProgramState();
 }
 
 void InTempDir::TearDown() {

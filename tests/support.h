@@ -12,8 +12,13 @@
 
 namespace testing_support {
 
+// The program's globals as at its start, the working year 26 chosen: the
+// mouse present and at 0,0, no order made, blank working records, the
+// purchases panel at its first page.
+void ResetProgramState();
+
 // Each test runs in a fresh, empty folder of its own, with the scripted
-// back-end installed.
+// back-end installed and the program's state reset.
 class InTempDir : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -28,11 +28,11 @@ INFO_SOCIOS Socio(int n, const char* apellido, int compras) {
   INFO_SOCIOS s;
   std::memset(&s, 0, sizeof s);
   s.NSocio = n;
-  std::strcpy(s.Nombre, "Ana");
-  std::strcpy(s.Apellido, apellido);
-  std::strcpy(s.Direccion, "Calle Mayor");
+  std::strcpy(s.Nombre.Bytes(), "Ana");
+  std::strcpy(s.Apellido.Bytes(), apellido);
+  std::strcpy(s.Direccion.Bytes(), "Calle Mayor");
   s.Num = static_cast<int16_t>(n);
-  std::strcpy(s.Piso, "2B");
+  std::strcpy(s.Piso.Bytes(), "2B");
   s.NCompras = static_cast<int16_t>(compras);
   for (int i = 0; i < compras; ++i) s.CSocios[i] = ComprasSocios{uint8_t(i + 1), 3, 1000 * (i + 1)};
   return s;
@@ -66,11 +66,6 @@ void PideAnoConDiscoLleno(rlim_t bytes) {
 
 class Ano : public InTempDir {
  protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    RATON = 1;
-    AnoActual = 26;
-  }
   // Replaces the field's text "26" with `ano`, then Enter.
   void Teclea(const std::string& ano) {
     script::key(8);

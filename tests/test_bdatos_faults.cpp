@@ -549,12 +549,12 @@ TEST_F(Robust, OldJournalIsGoneFromTheDiskBeforeANewBookTakesItsName) {
   EXPECT_FALSE(std::filesystem::exists("f.jrn"));
 }
 
-// rename_synced: the name, then the folder synced; a failed sync gives the
+// take_name: the name, then the folder synced; a failed sync gives the
 // file its old name back and is reported.
 TEST_F(Robust, DurableRenameSyncsTheFolderAfterTheNewName) {
   WriteFile("a", Text("uno"));
   faults.logging = true;
-  ASSERT_EQ(dos::rename_synced("a", "b"), 0);
+  ASSERT_EQ(dos::take_name("a", "b"), 0);
   faults.logging = false;
   EXPECT_EQ(faults.log, (std::vector<std::string>{"rename a b", "sync ."}));
   EXPECT_EQ(ReadFile("b"), Text("uno"));
@@ -565,7 +565,7 @@ TEST_F(Robust, DurableRenameWhoseFolderSyncFailsKeepsTheOldName) {
   WriteFile("a", Text("uno"));
   faults.fail_sync = true;
   errno = 0;
-  EXPECT_EQ(dos::rename_synced("a", "b"), -1);
+  EXPECT_EQ(dos::take_name("a", "b"), -1);
   EXPECT_EQ(errno, EIO);
   EXPECT_EQ(ReadFile("a"), Text("uno"));
   EXPECT_FALSE(std::filesystem::exists("b"));
@@ -574,7 +574,7 @@ TEST_F(Robust, DurableRenameWhoseFolderSyncFailsKeepsTheOldName) {
 TEST_F(Robust, DurableRenameOfAMissingFileFails) {
   faults.logging = true;
   errno = 0;
-  EXPECT_EQ(dos::rename_synced("a", "b"), -1);
+  EXPECT_EQ(dos::take_name("a", "b"), -1);
   EXPECT_EQ(errno, ENOENT);
   EXPECT_EQ(faults.log, (std::vector<std::string>{"rename a b"}));
 }

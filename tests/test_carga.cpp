@@ -132,11 +132,11 @@ void CreaSocios(const char* nombre) {
                  INFO_SOCIOS s{};
                  const uint32_t h = Mezcla(static_cast<uint32_t>(n));
                  s.NSocio = n + 1;
-                 std::snprintf(s.Nombre, sizeof s.Nombre, "N%08u", h % 100000000u);
-                 std::snprintf(s.Apellido, sizeof s.Apellido, "Apellido%06d", n);
-                 std::snprintf(s.Direccion, sizeof s.Direccion, "Calle %u", h % 997);
+                 std::snprintf(s.Nombre.Bytes(), sizeof s.Nombre, "N%08u", h % 100000000u);
+                 std::snprintf(s.Apellido.Bytes(), sizeof s.Apellido, "Apellido%06d", n);
+                 std::snprintf(s.Direccion.Bytes(), sizeof s.Direccion, "Calle %u", h % 997);
                  s.Num = static_cast<int16_t>(h % 300);
-                 std::snprintf(s.Piso, sizeof s.Piso, "%uA", h % 9);
+                 std::snprintf(s.Piso.Bytes(), sizeof s.Piso, "%uA", h % 9);
                  s.NCompras = 13;
                  for (int i = 0; i < 12; ++i) {
                    s.CSocios[i] = ComprasSocios{static_cast<uint8_t>(1 + i * 2),
@@ -158,9 +158,10 @@ void CreaArticulos() {
                libro::Construye(sizeof(INFO_ARTICULOS), kArticulos, 0, [](int32_t n, uint8_t* r) {
                  INFO_ARTICULOS a{};
                  const uint32_t h = Mezcla(static_cast<uint32_t>(n) + 77);
-                 std::snprintf(a.Articulo, sizeof a.Articulo, "%s", NombreArticulo(n).c_str());
+                 std::snprintf(a.Articulo.Bytes(), sizeof a.Articulo, "%s",
+                               NombreArticulo(n).c_str());
                  a.Precio = static_cast<int32_t>(h % 100000);
-                 std::snprintf(a.Ubicacion, sizeof a.Ubicacion, "Estante %u", h % 500);
+                 std::snprintf(a.Ubicacion.Bytes(), sizeof a.Ubicacion, "Estante %u", h % 500);
                  a.PrecioArt = a.Precio - a.Precio / 10;
                  std::memcpy(r, &a, sizeof a);
                }));
@@ -173,7 +174,7 @@ void CreaGastos() {
                  const uint32_t h = Mezcla(static_cast<uint32_t>(n) + 991);
                  g.Fecha = date{26, static_cast<signed char>(1 + h % 28),
                                 static_cast<signed char>(1 + (h >> 8) % 12)};
-                 std::snprintf(g.Articulo, sizeof g.Articulo, "Compra %06d", n);
+                 std::snprintf(g.Articulo.Bytes(), sizeof g.Articulo, "Compra %06d", n);
                  g.Proveedor = static_cast<int16_t>(h % 50);
                  g.Precio = static_cast<int32_t>(h % 5000);
                  g.Cantidades = static_cast<int16_t>(1 + h % 20);
@@ -196,9 +197,6 @@ class Carga : public InTempDir {
     pc::set_backend(&c);
     pc::reset_console();
     RATON = 0;
-    AnoActual = 26;
-    OrdenaSocios = OrdenPrecios = OrdenGestionInterna = 0;
-    CurrSociosC = 0;
   }
   // Runs the screen until it returns or the steps run out.
   void Corre(const std::function<void()>& pantalla) {
@@ -259,7 +257,7 @@ TEST_F(Carga, FiftyThousandMembersOpenPageSearchSortTrackAndRollOver) {
       INFO_SOCIOS a, b;
       std::memcpy(&a, e.Registro(f, n - 1), sizeof a);
       std::memcpy(&b, e.Registro(f, n), sizeof b);
-      EXPECT_LE(std::strcmp(a.Nombre, b.Nombre), 0) << n;
+      EXPECT_LE(std::strcmp(a.Nombre.Bytes(), b.Nombre.Bytes()), 0) << n;
     }
   }
 

@@ -11,7 +11,8 @@
 // Each state is opened as the program opens a book (AbrirReg, which replays
 // the journal) and must be sound (libro::Examina) and hold the book as the
 // model has it: after the last operation that returned, or, during an
-// operation, before or after it, nothing in between.
+// operation, before or after it, nothing in between. A plain file written
+// whole (the printer listing) must hold its bytes before or after.
 //
 // Small states are enumerated whole; where the subsets are too many they are
 // sampled, with a fixed seed. TORVENIA_CORTES=k samples k times as many and
@@ -37,6 +38,7 @@
 #include "bdatos/bdatos.h"
 #include "bdatos/bdatos_journal.h"
 #include "dos/archivo.h"
+#include "kit/listado.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 #include "support.h"
@@ -261,6 +263,8 @@ struct Modelo {
   bool operator==(const Modelo&) const = default;
 };
 
+// A book of `size` bytes a record, or with size 0 a plain file, whose
+// model is its bytes as the one record.
 struct Vigilado {
   std::string nombre;
   int32_t size;
@@ -278,6 +282,11 @@ Leido LeeLibro(const std::string& path, int32_t size) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return l;
   l.existe = true;
+  if (size == 0) {
+    l.m.existe = true;
+    l.m.regs = {Lee(path)};
+    return l;
+  }
   BDatos db;
   if (db.AbrirReg(path.c_str(), size) != 0) {
     l.fallo = "AbrirReg fails with error " + std::to_string(int{db.lError});
@@ -355,6 +364,10 @@ struct Carga {
       const bool hay = ::stat(Ruta(vigilados[v].nombre).c_str(), &st) == 0;
       EXPECT_EQ(hay, actual[v].existe) << nombre << ", " << que << ": " << vigilados[v].nombre;
       if (!hay || !actual[v].existe) continue;
+      if (vigilados[v].size == 0) {
+        EXPECT_EQ(Bytes{Lee(Ruta(vigilados[v].nombre))}, actual[v].regs.at(0)) << que;
+        continue;
+      }
       const libro::Estado e = libro::Examina(Lee(Ruta(vigilados[v].nombre)), vigilados[v].size);
       EXPECT_TRUE(e.sana) << nombre << ", " << que << ": " << e.motivo;
       EXPECT_EQ(e.N, static_cast<int32_t>(actual[v].regs.size())) << nombre << ", " << que;
@@ -907,6 +920,49 @@ void CargaAno(Carga& c, int (*renombra)(const char*, const char*)) {
   c.Fin();
 }
 
+// The print button's listing of a book of `registros` 38-byte records over
+// `previo` (none when empty), written as the program writes it, or with
+// `escribe` instead.
+constexpr const char* kPrn = "PrnFile.out";
+void CargaListado(Carga& c, int registros, const Bytes& previo,
+                  const std::function<void(Carga&, const ListadoLibro&)>& escribe = nullptr) {
+  const int32_t size = sizeof(INFO_PRECIOS);
+  HazLibro(c.Ruta("gastos.dat"), size, registros, 0);
+  if (!previo.empty()) {
+    ASSERT_TRUE(Escribe(c.Ruta(kPrn), previo));
+  }
+  BDatos db;  // only read: its close is after the recording
+  ASSERT_EQ(db.AbrirReg(c.Ruta("gastos.dat").c_str(), size), 0);
+  static const char* const kCabeza[] = {"cabeza"};
+  ListadoLibro L{};
+  L.bd = &db;
+  L.tamano = size;
+  L.titulo = "Listado";
+  L.cabeza = kCabeza;
+  L.nCabeza = 1;
+  L.cierre = "cierre";
+  // The record's bytes after its key, up to the first zero.
+  L.Fila = [](const void* r, char* linea) {
+    constexpr int kResto = static_cast<int>(sizeof(INFO_PRECIOS)) - 2;
+    std::snprintf(linea, 81, "%-80.*s", kResto, static_cast<const char*>(r) + 2);
+  };
+  c.Vigila(kPrn, 0);
+  c.Graba();
+  c.Paso("listing", [&] {
+    if (escribe) {
+      escribe(c, L);
+    } else {
+      const ResultadoListado r = EscribeListado(L, c.Ruta(kPrn).c_str(), pc::Date{2026, 3, 7});
+      ASSERT_TRUE(r.escrito);
+      ASSERT_EQ(r.error, 0);
+    }
+    c.actual[0].existe = true;
+    c.actual[0].regs = {Lee(c.Ruta(kPrn))};
+  });
+  c.Fin();
+  db.CerrarReg();
+}
+
 // The roll-over's rename without the folder's sync.
 int SoloRenombra(const char* from, const char* to) { return dos::calls.rename(from, to); }
 
@@ -948,7 +1004,17 @@ TEST_F(Cortes, EveryStateAPowerCutLeavesOpensSoundWithEveryAcknowledgedChange) {
   }
   {
     Carga c("the roll-over", "obra_ano");
-    CargaAno(c, dos::rename_synced);
+    CargaAno(c, dos::take_name);
+    Simula(c);
+  }
+  {
+    Carga c("the listing over an earlier one", "obra_listado");
+    CargaListado(c, 130, Bytes(3000, 'v'));
+    Simula(c);
+  }
+  {
+    Carga c("the first listing", "obra_listado_nuevo");
+    CargaListado(c, 5, {});
     Simula(c);
   }
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -980,6 +1046,23 @@ TEST_F(Cortes, CutsLoseTheNewYearRenamedWithoutSyncingTheFolder) {
   for (const std::string& e : total.ejemplos)
     perdido |= e.find("socios.026: the book is missing") != std::string::npos;
   EXPECT_TRUE(perdido);
+}
+
+// The listing written in place, as a plain rewrite would: cuts leave it
+// half old, half new.
+TEST_F(Cortes, CutsTearAListingWrittenOverTheOldOne) {
+  Carga c("the listing written in place", "obra");
+  CargaListado(c, 130, Bytes(3000, 'v'), [](Carga& carga, const ListadoLibro&) {
+    const dos::Descriptor fd(
+        dos::calls.open(carga.Ruta(kPrn).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC, 0));
+    ASSERT_TRUE(fd.valid());
+    const Bytes nuevo(20000, 'n');
+    ASSERT_TRUE(dos::write_at(fd.get(), nuevo.data(), nuevo.size(), 0));
+    ASSERT_TRUE(dos::sync(fd.get()));
+  });
+  Simula(c);
+  EXPECT_GT(total.fallidos, 0);
+  EXPECT_GT(total.estados, total.fallidos);
 }
 
 }  // namespace

@@ -109,8 +109,8 @@ std::set<std::string> Ficheros() {
 INFO_SOCIOS Socio(int n) {
   INFO_SOCIOS s{};
   s.NSocio = n;
-  std::snprintf(s.Nombre, sizeof s.Nombre, "Nombre%d", n);
-  std::snprintf(s.Apellido, sizeof s.Apellido, "Apellido%d", n);
+  std::snprintf(s.Nombre.Bytes(), sizeof s.Nombre, "Nombre%d", n);
+  std::snprintf(s.Apellido.Bytes(), sizeof s.Apellido, "Apellido%d", n);
   s.NCompras = 3;
   s.CSocios[0] = ComprasSocios{1, 2, 300};
   s.CSocios[1] = ComprasSocios{5, 6, 700};
@@ -118,7 +118,7 @@ INFO_SOCIOS Socio(int n) {
 }
 INFO_ARTICULOS Articulo(int n) {
   INFO_ARTICULOS a{};
-  std::snprintf(a.Articulo, sizeof a.Articulo, "Articulo %d", n);
+  std::snprintf(a.Articulo.Bytes(), sizeof a.Articulo, "Articulo %d", n);
   a.Precio = 100 * n;
   a.PrecioArt = 90 * n;
   return a;
@@ -126,7 +126,7 @@ INFO_ARTICULOS Articulo(int n) {
 INFO_PRECIOS Gasto(int n) {
   INFO_PRECIOS g{};
   g.Fecha = date{26, 3, 4};
-  std::snprintf(g.Articulo, sizeof g.Articulo, "Compra %d", n);
+  std::snprintf(g.Articulo.Bytes(), sizeof g.Articulo, "Compra %d", n);
   g.Proveedor = static_cast<int16_t>(n % 3);
   g.Precio = 10 * n;
   g.Cantidades = 2;
@@ -177,7 +177,6 @@ class Fiabilidad : public InTempDir, public ::testing::WithParamInterface<Pantal
   void SetUp() override {
     InTempDir::SetUp();
     RATON = 0;
-    AnoActual = 26;
   }
   void TearDown() override {
     ::chmod(".", 0700);
@@ -435,7 +434,6 @@ class PasoDeAno : public InTempDir {
   void SetUp() override {
     InTempDir::SetUp();
     RATON = 0;
-    AnoActual = 26;
   }
   void TearDown() override {
     ::chmod(".", 0700);

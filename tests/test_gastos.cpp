@@ -55,9 +55,10 @@ TEST_P(Editores, StoresShowsAndWritesBack) {
   const std::vector<INFO_PRECIOS> v = Registros();
   ASSERT_EQ(v.size(), 1u);
   EXPECT_TRUE(Igual(v[0], c.final))
-      << "article '" << v[0].Articulo << "' day " << int{v[0].Fecha.da_day} << " month "
-      << int{v[0].Fecha.da_mon} << " year " << v[0].Fecha.da_year << " supplier " << v[0].Proveedor
-      << " price " << v[0].Precio << " quantity " << v[0].Cantidades;
+      << "article '" << std::string(v[0].Articulo.Bytes(), v[0].Articulo.Largo()) << "' day "
+      << int{v[0].Fecha.da_day} << " month " << int{v[0].Fecha.da_mon} << " year "
+      << v[0].Fecha.da_year << " supplier " << v[0].Proveedor << " price " << v[0].Precio
+      << " quantity " << v[0].Cantidades;
   const int x = kX[c.columna], w = kAncho[c.columna];
   EXPECT_EQ(Row(6, x, w), c.celda);
   EXPECT_EQ(Row(6, 57, 13), c.total);
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CeldaCase{"ArticleWithoutItsNul",
                                 [] {
                                   INFO_PRECIOS r = Gasto("", 0, 0, 26, 7);
-                                  std::memcpy(r.Articulo, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26);
+                                  std::memcpy(r.Articulo.Bytes(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26);
                                   return r;
                                 }(),
                                 1, "ABCDEFGHIJKLMNOPQRSTUVWX"},
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Gastos, EditingADamagedArticleOffersWhatTheCellShows) {
   INFO_PRECIOS r = Gasto("", 0, 0, 26, 7);
-  std::memcpy(r.Articulo, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26);
+  std::memcpy(r.Articulo.Bytes(), "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26);
   Escribe({r});
   script::ext(k::kRight);
   script::key(k::kEnter);

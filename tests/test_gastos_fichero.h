@@ -32,7 +32,7 @@ inline INFO_PRECIOS Gasto(const char* articulo, int dia = 0, int mes = 0, int an
   r.Fecha.da_day = static_cast<signed char>(dia);
   r.Fecha.da_mon = static_cast<signed char>(mes);
   r.Fecha.da_year = static_cast<int16_t>(ano);
-  std::strncpy(r.Articulo, articulo, sizeof r.Articulo - 1);
+  std::strncpy(r.Articulo.Bytes(), articulo, sizeof r.Articulo - 1);
   r.Proveedor = static_cast<int16_t>(proveedor);
   r.Precio = precio;
   r.Cantidades = static_cast<int16_t>(cantidad);
@@ -74,7 +74,7 @@ inline std::vector<INFO_PRECIOS> Registros() { return Registros(ReadFile(kNombre
 
 inline std::vector<std::string> Articulos(const std::vector<INFO_PRECIOS>& v) {
   std::vector<std::string> out;
-  for (const auto& r : v) out.emplace_back(r.Articulo, strnlen(r.Articulo, sizeof r.Articulo));
+  for (const auto& r : v) out.emplace_back(r.Articulo.Bytes(), r.Articulo.Largo());
   return out;
 }
 
@@ -101,12 +101,6 @@ inline std::string ArticuloEnFila(int y) {
 
 class Pantalla : public testing_support::InTempDir {
  protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    RATON = 1;
-    x_raton = y_raton = 0;
-    AnoActual = 26;
-  }
   void TearDown() override {
     BCompras.CerrarReg();  // a script that ended inside the screen leaves it open
     InTempDir::TearDown();

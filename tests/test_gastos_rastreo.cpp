@@ -196,7 +196,7 @@ TEST_F(Rastreo, CursorRecordIsReadBackAfterTheScan) {
   pasos_.Tecla(k::kEnter);  // closes the result
   pasos_.Mira([] {
     EXPECT_EQ(BCompras.RegActual(), 1);
-    EXPECT_EQ(std::string(SCompras.Articulo), "b");
+    EXPECT_EQ(std::string(SCompras.Articulo.Bytes()), "b");
     EXPECT_EQ(FilaCursor(13), 7);
   });
   // An edit now writes the working record back onto record 1.
@@ -357,8 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Articles without their NUL compare within their fields.
 TEST(ComparacionDanada, ArticlesWithoutNulCompareWithinTheField) {
   INFO_PRECIOS a = Gasto(""), b = Gasto("");
-  std::memset(a.Articulo, 'a', sizeof a.Articulo);
-  std::memset(b.Articulo, 'A', sizeof b.Articulo);
+  std::memset(a.Articulo.Bytes(), 'a', sizeof a.Articulo);
+  std::memset(b.Articulo.Bytes(), 'A', sizeof b.Articulo);
   a.Proveedor = 1;  // the bytes after the field differ
   b.Proveedor = 2;
   OrdenGestionInterna = 2;

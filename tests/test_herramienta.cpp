@@ -26,9 +26,9 @@ using Bytes = std::vector<uint8_t>;
 namespace {
 
 template <size_t N>
-void Pon(char (&campo)[N], const char* cp437) {
-  std::memset(campo, 0, N);
-  std::memcpy(campo, cp437, std::min(N, std::strlen(cp437)));
+void Pon(dos::Texto437<N>& campo, const char* cp437) {
+  std::memset(campo.Bytes(), 0, N);
+  std::memcpy(campo.Bytes(), cp437, std::min(N, std::strlen(cp437)));
 }
 
 INFO_ARTICULOS Art(const char* nombre, int32_t precio, const char* ubicacion, int32_t socio) {
@@ -386,8 +386,8 @@ TEST_F(Herramienta, ExportGuardsTheTextsOfMembersAndExpensesButNotTheirNumbersOr
 
 TEST_F(Herramienta, ExportReadsTextsThatFillTheirFieldWithoutNul) {
   INFO_ARTICULOS a{};
-  std::memset(a.Articulo, 'N', sizeof a.Articulo);
-  std::memset(a.Ubicacion, '\xA5', sizeof a.Ubicacion);  // Ñ
+  std::memset(a.Articulo.Bytes(), 'N', sizeof a.Articulo);
+  std::memset(a.Ubicacion.Bytes(), '\xA5', sizeof a.Ubicacion);  // Ñ
   Libro<INFO_ARTICULOS>("Articulo.dbf", {a});
   std::string enie;
   for (int i = 0; i < 15; ++i) enie += "Ñ";

@@ -1,6 +1,6 @@
 // The demo books: torvenia-demo, run as the built binary, writes the four
 // files of a working year with the contents the README promises, the same
-// on every run.
+// on every run, every text spelt as its list (demo_tablas.h) writes it.
 #include <sys/wait.h>
 
 #include <cstring>
@@ -9,9 +9,14 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bdatos/bdatos.h"
+#include "demo_tablas.h"
+#include "dos/calendario.h"
+#include "dos/cp437.h"
+#include "dos/texto437.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 #include "support.h"
@@ -49,22 +54,30 @@ std::vector<R> Lee(const std::string& fichero) {
   return v;
 }
 
+// The bytes of a text field, up to its NUL.
+template <size_t N>
+std::string Bytes(const dos::Texto437<N>& campo) {
+  return std::string(campo.Bytes(), campo.Largo());
+}
+
+// What a text field or a list's text reads as, in UTF-8.
+template <size_t N>
+std::string Letras(const dos::Texto437<N>& campo) {
+  return dos::Cp437ToUtf8(campo.Bytes(), campo.Largo());
+}
+std::string Letras(const dos::Cadena437& t) { return dos::Cp437ToUtf8(t.Bytes().data(), t.size()); }
+
 // A text that the screen could have typed: not empty, NUL-terminated within
 // `max` characters.
 template <size_t N>
-void TextoValido(const char (&campo)[N], size_t max) {
-  const size_t n = strnlen(campo, N);
-  EXPECT_LE(n, max) << std::string(campo, n);
+void TextoValido(const dos::Texto437<N>& campo, size_t max) {
+  const size_t n = campo.Largo();
+  EXPECT_LE(n, max) << Letras(campo);
   EXPECT_GT(n, 0u);
 }
 
 bool Tiene(const std::string& bytes, unsigned char c) {
   return bytes.find(static_cast<char>(c)) != std::string::npos;
-}
-
-int DiasDelMes(int mes, int ano) {
-  static const int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return mes == 2 && ano % 4 == 0 ? 29 : kDias[mes - 1];
 }
 
 // The checks take the records' packed fields as values (+field): a reference
@@ -107,7 +120,7 @@ TEST_F(Demo, MembersHaveSpanishNamesAndPurchasesAcrossTheYear) {
       TextoValido(s.Piso, 4);
       EXPECT_GE(+s.Num, 1);
       EXPECT_LE(+s.Num, 99);
-      textos += std::string(s.Nombre) + s.Apellido + s.Direccion;
+      textos += Bytes(s.Nombre) + Bytes(s.Apellido) + Bytes(s.Direccion);
       ASSERT_GE(+s.NCompras, 1);
       ASSERT_LE(+s.NCompras, 240);
       const ComprasSocios& c0 = s.CSocios[0];
@@ -118,7 +131,7 @@ TEST_F(Demo, MembersHaveSpanishNamesAndPurchasesAcrossTheYear) {
         ASSERT_GE(c.mes, 1);
         ASSERT_LE(c.mes, 12);
         EXPECT_GE(c.dia, 1);
-        EXPECT_LE(c.dia, DiasDelMes(c.mes, 1996));
+        EXPECT_LE(c.dia, dos::DiasDelMes(c.mes, 1996));
         EXPECT_GT(+c.Cantidad, 0);
         if (i > 0) {
           EXPECT_LE(s.CSocios[i - 1].mes * 100 + s.CSocios[i - 1].dia, c.mes * 100 + c.dia);
@@ -147,10 +160,10 @@ TEST_F(Demo, ArticlesHaveBothPricesAndAPlace) {
   for (const INFO_ARTICULOS& a : arts) {
     TextoValido(a.Articulo, 42);
     TextoValido(a.Ubicacion, 11);
-    nombres.insert(a.Articulo);
-    sitios.insert(a.Ubicacion);
-    EXPECT_GT(+a.PrecioArt, 0) << a.Articulo;
-    EXPECT_LT(+a.PrecioArt, +a.Precio) << a.Articulo;  // members pay less
+    nombres.insert(Bytes(a.Articulo));
+    sitios.insert(Bytes(a.Ubicacion));
+    EXPECT_GT(+a.PrecioArt, 0) << Letras(a.Articulo);
+    EXPECT_LT(+a.PrecioArt, +a.Precio) << Letras(a.Articulo);  // members pay less
   }
   EXPECT_EQ(nombres.size(), arts.size());
   EXPECT_GE(sitios.size(), 8u);
@@ -167,7 +180,7 @@ TEST_F(Demo, ExpensesSpanTheYearWithTwentySuppliers) {
     ASSERT_GE(g.Fecha.da_mon, 1);
     ASSERT_LE(g.Fecha.da_mon, 12);
     EXPECT_GE(g.Fecha.da_day, 1);
-    EXPECT_LE(g.Fecha.da_day, DiasDelMes(g.Fecha.da_mon, 1996));
+    EXPECT_LE(g.Fecha.da_day, dos::DiasDelMes(g.Fecha.da_mon, 1996));
     const int fecha = g.Fecha.da_mon * 100 + g.Fecha.da_day;
     EXPECT_LE(anterior, fecha);  // in date order
     anterior = fecha;
@@ -179,6 +192,72 @@ TEST_F(Demo, ExpensesSpanTheYearWithTwentySuppliers) {
   }
   EXPECT_EQ(proveedores.size(), 20u);
   EXPECT_EQ(meses.size(), 12u);
+}
+
+// Every text of every book reads, in code page 437, as letters of Spanish
+// and as one of the texts the demo's lists spell: a list entry stored in
+// another code (UTF-8 bytes shown as "At├║n") fails both.
+TEST_F(Demo, EveryTextReadsAsTheListsSpellIt) {
+  ASSERT_EQ(Genera("libros 1996"), 0);
+  using Textos = std::set<std::string>;
+  Textos nombres, apellidos, calles, pisos{Letras(demo::kBajo)}, articulos, sitios, suministros;
+  for (const auto& n : demo::kNombres) nombres.insert(Letras(n));
+  for (const auto& a : demo::kApellidos) {
+    apellidos.insert(Letras(a));
+    for (const auto& b : demo::kApellidos) apellidos.insert(Letras(dos::Cadena437(a) + " "_cp + b));
+  }
+  for (const auto& c : demo::kCalles) calles.insert(Letras(c));
+  for (const auto& p : demo::kPlantas) {
+    pisos.insert(Letras(p));
+    for (const auto& l : demo::kPuertas) pisos.insert(Letras(dos::Cadena437(p) + l));
+  }
+  for (const auto& b : demo::kArticulos) {
+    sitios.insert(Letras(b.sitio));
+    for (const auto& t : b.tamanos) articulos.insert(Letras(dos::Cadena437(b.nombre) + " "_cp + t));
+  }
+  for (const auto& proveedor : demo::kSuministros)
+    for (const auto& g : proveedor) suministros.insert(Letras(g));
+  // The lists' own spelling, as this file writes it in UTF-8.
+  for (const char* a :
+       {"Atún en aceite lata 80 g", "Jamón serrano 1 kg", "Azúcar blanco 1 kg", "Piñones 100 g"})
+    EXPECT_TRUE(articulos.count(a)) << a;
+  EXPECT_TRUE(sitios.count("Cámara 1"));
+  EXPECT_TRUE(pisos.count("3ºB"));
+
+  const std::u32string_view kEspanol =
+      U" ,./0123456789ABCDEFGHIJKLMNÑOPQRSTUVWXYZabcdefghijklmnñopqrstuvwxyzÁÉÍÓÚÜáéíóúüº";
+  size_t leidos = 0;
+  const auto Es = [&](const std::string& bytes, const Textos& lista, const char* campo) {
+    ++leidos;
+    for (const unsigned char b : bytes)
+      EXPECT_NE(kEspanol.find(dos::kCp437ToUnicode[b]), kEspanol.npos)
+          << campo << " \"" << dos::Cp437ToUtf8(bytes.data(), bytes.size()) << "\" byte " << +b;
+    const std::string letras = dos::Cp437ToUtf8(bytes.data(), bytes.size());
+    EXPECT_TRUE(lista.count(letras)) << campo << " \"" << letras << "\" is in no list";
+  };
+  for (const char* f : {"libros/Socios.096", "libros/Socios.095"}) {
+    SCOPED_TRACE(f);
+    for (const INFO_SOCIOS& s : Lee<INFO_SOCIOS>(f)) {
+      Es(Bytes(s.Nombre), nombres, "Nombre");
+      Es(Bytes(s.Apellido), apellidos, "Apellido");
+      Es(Bytes(s.Direccion), calles, "Direccion");
+      Es(Bytes(s.Piso), pisos, "Piso");
+    }
+  }
+  for (const INFO_ARTICULOS& a : Lee<INFO_ARTICULOS>("libros/Articulo.dbf")) {
+    Es(Bytes(a.Articulo), articulos, "Articulo");
+    Es(Bytes(a.Ubicacion), sitios, "Ubicacion");
+  }
+  for (const INFO_PRECIOS& g : Lee<INFO_PRECIOS>("libros/GastosI.096"))
+    Es(Bytes(g.Articulo), suministros, "Articulo");
+  EXPECT_GT(leidos, 2 * 4 * 280 + 2 * 150 + 400u);
+
+  // bdatos export reads the mended article as it is spelt.
+  const std::string bdatos = (std::filesystem::path(Generador()).parent_path() / "bdatos").string();
+  ASSERT_EQ(std::system(("'" + bdatos + "' export libros/Articulo.dbf >articulos.csv").c_str()), 0);
+  const std::vector<uint8_t> csv = ReadFile("articulos.csv");
+  const std::string texto(csv.begin(), csv.end());
+  EXPECT_NE(texto.find("\r\nAtún en aceite lata 80 g,"), std::string::npos) << texto;
 }
 
 TEST_F(Demo, EveryRunWritesTheSameBytesAndReplacesOldBooks) {

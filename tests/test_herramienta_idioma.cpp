@@ -33,7 +33,7 @@ bool HayEspanol() {
 
 INFO_ARTICULOS Art(const char* nombre, int32_t precio) {
   INFO_ARTICULOS a{};
-  std::strncpy(a.Articulo, nombre, sizeof a.Articulo - 1);
+  std::strncpy(a.Articulo.Bytes(), nombre, sizeof a.Articulo - 1);  // ASCII: the same in cp437
   a.Precio = precio;
   a.PrecioArt = precio;
   return a;
@@ -146,6 +146,36 @@ TEST_F(Idioma, ARefusedImportIsToldInSpanish) {
   const std::string csv = "Articulo,Precio,Ubicacion,PrecioArt\r\nnuevo,1,,1\r\n";
   WriteFile("nuevos.csv", std::vector<uint8_t>(csv.begin(), csv.end()));
   const std::vector<uint8_t> antes = ReadFile("Articulo.dbf");
+
+  const Salida juntas =
+      Bdatos({"import", "--replace", "--append", "Articulo.dbf", "nuevos.csv"}, kEspanol);
+  EXPECT_EQ(juntas.status, 2);
+  EXPECT_EQ(juntas.err.rfind("bdatos: --replace y --append no pueden ir juntas\nuso: ", 0), 0u)
+      << juntas.err;
+  const Salida existe = Bdatos({"import", "Articulo.dbf", "nuevos.csv"}, kEspanol);
+  EXPECT_EQ(existe.status, 2);
+  EXPECT_EQ(existe.err.rfind("bdatos: Articulo.dbf existe: --replace lo sustituye, --append "
+                             "añade las filas al final\n",
+                             0),
+            0u)
+      << existe.err;
+
+  const std::string mal =
+      "Articulo,Precio,Ubicacion,PrecioArt\r\n\"Caf\xC3\xA9\",\"12,50\",,1\r\nTé \"verde,x,,1\r\n";
+  WriteFile("mal.csv", std::vector<uint8_t>(mal.begin(), mal.end()));
+  const Salida faltas = Bdatos({"import", "--replace", "Articulo.dbf", "mal.csv"}, kEspanol);
+  EXPECT_EQ(faltas.status, 1);
+  EXPECT_EQ(faltas.err,
+            "mal.csv:2: columna Precio: \"12,50\" no es un número entero\n"
+            "mal.csv:3: columna Articulo: unas comillas dentro de un campo que no empieza por "
+            "ellas\n"
+            "bdatos: Articulo.dbf: no se ha importado nada: 2 fallos en el CSV\n");
+  const Salida uno = Bdatos({"import", "--replace", "Articulo.dbf", "mal.csv"});
+  EXPECT_NE(uno.err.find("bdatos: Articulo.dbf: nothing imported: 2 faults in the CSV\n"),
+            std::string::npos)
+      << uno.err;
+  EXPECT_EQ(ReadFile("Articulo.dbf"), antes);
+
   BDatos abierto;
   ASSERT_EQ(abierto.AbrirReg("Articulo.dbf", sizeof(INFO_ARTICULOS)), 0);
   const Salida s = Bdatos({"import", "--append", "Articulo.dbf", "nuevos.csv"}, kEspanol);

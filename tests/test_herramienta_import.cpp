@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include <vector>
 
 #include "bdatos/bdatos.h"
+#include "bdatos_import_nuevo.h"
+#include "dos/archivo.h"
+#include "fallos_archivo.h"
 #include "herramienta.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
@@ -37,9 +41,9 @@ std::string Csv(const std::vector<std::string>& lineas) {
 }
 
 template <size_t N>
-void Pon(char (&campo)[N], const char* cp437) {
-  std::memset(campo, 0, N);
-  std::memcpy(campo, cp437, std::min(N, std::strlen(cp437)));
+void Pon(dos::Texto437<N>& campo, const char* cp437) {
+  std::memset(campo.Bytes(), 0, N);
+  std::memcpy(campo.Bytes(), cp437, std::min(N, std::strlen(cp437)));
 }
 
 INFO_ARTICULOS Art(const char* nombre, int32_t precio) {
@@ -574,7 +578,7 @@ TEST_F(Importa, RoundTripHoldsForGuardedTextsFullFieldsAndSharedNumbers) {
     for (const char* n : nombres) {
       INFO_SOCIOS s{};
       Pon(s.Nombre, n);
-      std::memset(s.Direccion, '\xA4', sizeof s.Direccion);  // ñ to the last byte, no NUL
+      std::memset(s.Direccion.Bytes(), '\xA4', sizeof s.Direccion);  // ñ to the last byte, no NUL
       s.NCompras = 2;
       s.CSocios[0] = {29, 2, 10};
       s.CSocios[1] = {1, 12, -3};
@@ -584,6 +588,125 @@ TEST_F(Importa, RoundTripHoldsForGuardedTextsFullFieldsAndSharedNumbers) {
   }
   IdaYVuelta("Socios.096", true);
   EXPECT_NE(Bdatos({"export", "Socios.096"}).out.find("0,''citado,"), std::string::npos);
+}
+
+// ------------------------------------------------------ the book's file
+
+using bdatos_cmd::importa::EscribeLibro;
+using bdatos_cmd::importa::Hecho;
+
+const INFO_ARTICULOS kNuevos[] = {Art("Pan", 120), Art("Sal", 45)};
+
+Hecho EscribeNuevos(const std::string& libro, bool encima) {
+  return EscribeLibro(libro, encima, libro::YourHeader{}, sizeof(INFO_ARTICULOS),
+                      {{kNuevos, std::size(kNuevos)}});
+}
+
+// The names in the current folder.
+std::vector<std::string> Nombres() {
+  std::vector<std::string> v;
+  for (const auto& e : fs::directory_iterator(".")) v.push_back(e.path().filename().string());
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+struct PasoCase {
+  const char* name;
+  bool encima;  // over an existing book
+  dos::Step paso;
+  int error;
+  int estado;
+  const char* queja;
+};
+void PrintTo(const PasoCase& c, std::ostream* os) { *os << c.name; }
+
+class EscribeLibroFalla : public InTempDir, public ::testing::WithParamInterface<PasoCase> {
+ protected:
+  void TearDown() override {
+    dos::calls = dos::kSystemCalls;
+    InTempDir::TearDown();
+  }
+};
+
+TEST_P(EscribeLibroFalla, FailedStepIsToldAndTheBookStaysAsItWas) {
+  const PasoCase& c = GetParam();
+  ASSERT_TRUE(fs::create_directory("ref"));
+  ASSERT_TRUE(EscribeNuevos("ref/Articulo.dbf", false));
+  const Bytes nuevo = ReadFile("ref/Articulo.dbf");
+  ASSERT_EQ(std::ssize(nuevo), libro::PosSlot(sizeof(INFO_ARTICULOS), 2));
+  fs::remove_all("ref");
+  if (c.encima) Lista("Articulo.dbf", 3);
+  const Bytes viejo = c.encima ? ReadFile("Articulo.dbf") : Bytes{};
+
+  fallos_archivo::Falla(c.paso, c.error);
+  const Hecho h = EscribeNuevos("Articulo.dbf", c.encima);
+  dos::calls = dos::kSystemCalls;
+
+  EXPECT_EQ(h.queja, c.queja);
+  EXPECT_EQ(h.estado, c.estado);
+  if (c.paso == dos::Step::kSyncDir) {
+    EXPECT_EQ(ReadFile("Articulo.dbf"), nuevo);
+  } else if (c.encima) {
+    EXPECT_EQ(ReadFile("Articulo.dbf"), viejo);
+  } else {
+    EXPECT_FALSE(fs::exists("Articulo.dbf"));
+  }
+  const std::vector<std::string> queda = c.encima || c.paso == dos::Step::kSyncDir
+                                             ? std::vector<std::string>{"Articulo.dbf"}
+                                             : std::vector<std::string>{};
+  EXPECT_EQ(Nombres(), queda);  // no temporary left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, EscribeLibroFalla,
+    ::testing::Values(
+        PasoCase{"create", false, dos::Step::kCreate, EACCES, bdatos_cmd::kUso,
+                 "Articulo.dbf.new: cannot create: Permission denied"},
+        PasoCase{"write", true, dos::Step::kWrite, EIO, bdatos_cmd::kUso,
+                 "Articulo.dbf.new: cannot write: Input/output error"},
+        PasoCase{"nothing_taken", false, dos::Step::kWrite, 0, bdatos_cmd::kUso,
+                 "Articulo.dbf.new: cannot write: No space left on device"},
+        PasoCase{"sync", true, dos::Step::kSync, EIO, bdatos_cmd::kUso,
+                 "Articulo.dbf.new: cannot sync: Input/output error"},
+        PasoCase{"rename", true, dos::Step::kName, EXDEV, bdatos_cmd::kUso,
+                 "Articulo.dbf.new: cannot take the book's name: Invalid cross-device link"},
+        PasoCase{"folder_sync", false, dos::Step::kSyncDir, EIO, bdatos_cmd::kUso,
+                 "Articulo.dbf: imported, but its folder could not be synced: Input/output "
+                 "error"}),
+    [](const ::testing::TestParamInfo<PasoCase>& i) { return std::string(i.param.name); });
+
+class EscribeLibroNuevo : public InTempDir {
+ protected:
+  void TearDown() override {
+    dos::calls = dos::kSystemCalls;
+    InTempDir::TearDown();
+  }
+};
+
+// Another program creates the book while the import writes it: its file stays.
+int EnlazaTrasOtro(const char* from, const char* to) {
+  WriteFile(to, Bytes{'o', 't', 'r', 'o'});
+  return dos::kSystemCalls.link(from, to);
+}
+
+TEST_F(EscribeLibroNuevo, ABookThatAppearedMeanwhileIsKept) {
+  dos::calls.link = EnlazaTrasOtro;
+  const Hecho h = EscribeNuevos("Articulo.dbf", false);
+  dos::calls = dos::kSystemCalls;
+  EXPECT_EQ(h.estado, bdatos_cmd::kDanado);
+  EXPECT_EQ(h.queja, "Articulo.dbf: a file of that name appeared meanwhile; nothing imported");
+  EXPECT_EQ(Contenido("Articulo.dbf"), "otro");
+  EXPECT_EQ(Nombres(), std::vector<std::string>{"Articulo.dbf"});
+}
+
+TEST_F(EscribeLibroNuevo, AJournalLeftUnderItsNameIsRemovedAndAReplacedBooksJournalKept) {
+  Escribe("Articulo.dbf.jrn", "de un libro que ya no está");
+  ASSERT_TRUE(EscribeNuevos("Articulo.dbf", false));
+  EXPECT_EQ(Nombres(), std::vector<std::string>{"Articulo.dbf"});
+  // Over a book, its journal is the record file library's to deal with.
+  Escribe("Articulo.dbf.jrn", "del libro");
+  ASSERT_TRUE(EscribeNuevos("Articulo.dbf", true));
+  EXPECT_EQ(Contenido("Articulo.dbf.jrn"), "del libro");
 }
 
 }  // namespace

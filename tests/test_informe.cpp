@@ -1,29 +1,35 @@
 // The sums of bdatos informe over small books built byte by byte: months,
-// members, suppliers and places, with the entries that are left out; and
-// the page's numbers and escaped texts.
+// members, suppliers and places, with the entries that are left out; the
+// page's numbers and escaped texts; and the page's file when a step of its
+// writing fails.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "fallos_archivo.h"
+#include "informe_fichero.h"
 #include "informe_html.h"
 #include "informe_sumas.h"
 #include "libros/construye.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
+#include "support.h"
 
 namespace {
 
 using informe::Meses;
 
 template <size_t N>
-void Pon(char (&campo)[N], const char* cp437) {
-  std::memset(campo, 0, N);
-  std::strncpy(campo, cp437, N - 1);
+void Pon(dos::Texto437<N>& campo, const char* cp437) {
+  std::memset(campo.Bytes(), 0, N);
+  std::strncpy(campo.Bytes(), cp437, N - 1);
 }
 
 struct Compra {
@@ -318,5 +324,60 @@ TEST(InformePagina, TextsFromTheBooksAreEscapedWherePlaced) {
             std::string::npos);
   EXPECT_NE(p.find("falta GastosI.026"), std::string::npos);
 }
+
+// ------------------------------------------------------- the page's file
+
+struct FicheroCase {
+  const char* name;
+  dos::Step paso;
+  int error;
+  // The complaint; {t} stands for the temporary's name.
+  const char* queja;
+};
+void PrintTo(const FicheroCase& c, std::ostream* os) { *os << c.name; }
+
+class InformeFichero : public testing_support::InTempDir,
+                       public ::testing::WithParamInterface<FicheroCase> {
+ protected:
+  void TearDown() override {
+    dos::calls = dos::kSystemCalls;
+    InTempDir::TearDown();
+  }
+};
+
+TEST_P(InformeFichero, FailedStepIsToldAndTheEarlierPageStays) {
+  const FicheroCase& c = GetParam();
+  const std::vector<uint8_t> viejo = {'v', 'i', 'e', 'j', 'o'};
+  testing_support::WriteFile("p.html", viejo);
+  fallos_archivo::Falla(c.paso, c.error);
+  const std::string queja = informe::EscribeFichero("p.html", "<html>nueva</html>");
+  dos::calls = dos::kSystemCalls;
+  const std::regex esperada(
+      std::regex_replace(std::string(c.queja), std::regex("\\{t\\}"), "p\\.html\\.[A-Za-z0-9]{6}"));
+  EXPECT_TRUE(std::regex_match(queja, esperada)) << queja;
+  const std::vector<uint8_t> ahora = testing_support::ReadFile("p.html");
+  if (c.paso == dos::Step::kSyncDir)
+    EXPECT_EQ(std::string(ahora.begin(), ahora.end()), "<html>nueva</html>");
+  else
+    EXPECT_EQ(ahora, viejo);
+  std::vector<std::string> hay;
+  for (const auto& e : std::filesystem::directory_iterator("."))
+    hay.push_back(e.path().filename().string());
+  EXPECT_EQ(hay, std::vector<std::string>{"p.html"});  // no temporary left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, InformeFichero,
+    ::testing::Values(
+        FicheroCase{"create", dos::Step::kCreate, EACCES,
+                    "p.html: cannot create a temporary file beside it: Permission denied"},
+        FicheroCase{"write", dos::Step::kWrite, EIO, "{t}: cannot write: Input/output error"},
+        FicheroCase{"nothing_taken", dos::Step::kWrite, 0,
+                    "{t}: cannot write: No space left on device"},
+        FicheroCase{"sync", dos::Step::kSync, EIO, "{t}: Input/output error"},
+        FicheroCase{"rename", dos::Step::kName, EXDEV,
+                    "p.html: cannot rename {t} to it: Invalid cross-device link"},
+        FicheroCase{"folder_sync", dos::Step::kSyncDir, EIO,
+                    "p.html: written, but its folder could not be synced: Input/output error"}));
 
 }  // namespace

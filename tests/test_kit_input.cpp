@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "", true, 1},
                       EditCase{"spanish_letters_are_stored_as_cp437", "", 0, 10,
                                [] {
-                                 script::text("ñáé¿Ñ"_cp);
+                                 script::text("ñáé¿Ñ"_cp.Bytes());
                                  script::key(pc::key::kEnter);
                                },
                                "ñáé¿Ñ"_cp, false, 1},

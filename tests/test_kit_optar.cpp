@@ -45,8 +45,6 @@ class Box : public InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
-    RATON = 1;
-    x_raton = y_raton = 0;
     FillPattern();
     before = Snapshot();
   }

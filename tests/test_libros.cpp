@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "libros/construye.h"
+#include "libros/escritor.h"
 #include "libros/lector.h"
 
 namespace {
@@ -59,6 +61,37 @@ TEST(Vivos, NoneFromAFileThatIsNotSoundOrOfAnotherRecordSize) {
     int32_t a, b, c;
   };
   EXPECT_TRUE(libro::Vivos<Otro>(Desordenado()).empty());
+}
+
+// The writer's book passes every rule of the format and reads back as its
+// records, the program's part of the header kept; with that part zero it
+// is byte for byte the fixture's book of the same records.
+TEST(Escritor, WritesASoundBookOfItsRecordsInOrder) {
+  const Par pares[] = {{10, 0}, {20, 1}, {30, 2}};
+  libro::YourHeader suyo{};
+  std::memcpy(suyo.ProgName, "Torvenia", 8);
+  suyo.VerHi = 3;
+  suyo.Other[199] = 'z';
+  const std::vector<uint8_t> b = libro::Escribe(pares, 3, sizeof(Par), suyo);
+
+  libro::Fichero f;
+  libro::EnMemoria(b, &f);
+  libro::Examen x;
+  std::string error;
+  ASSERT_TRUE(libro::Examina(f, &x, &error)) << error;
+  EXPECT_TRUE(x.fallos.empty()) << x.fallos[0].texto;
+  EXPECT_EQ(f.cab.NRegistros, 3);
+  EXPECT_EQ(f.cab.NRegTotal, 3);
+  EXPECT_EQ(std::string(f.cab.programa, 8), "Torvenia");
+  EXPECT_EQ(f.cab.version_programa, 3);
+  EXPECT_EQ(b[libro::kPosOtros + 199], 'z');
+  const std::vector<Par> v = libro::Vivos<Par>(b);
+  ASSERT_EQ(v.size(), 3u);
+  for (size_t n = 0; n < 3; ++n) EXPECT_EQ(v[n].a, pares[n].a) << n;
+
+  const auto llena = [&](int32_t n, uint8_t* r) { std::memcpy(r, &pares[n], sizeof(Par)); };
+  EXPECT_EQ(libro::Escribe(pares, 3, sizeof(Par)), libro::Construye(sizeof(Par), 3, 0, llena));
+  EXPECT_EQ(libro::Escribe(nullptr, 0, sizeof(Par)), libro::Construye(sizeof(Par), 0, 0, llena));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dos/archivo.h"
+#include "fallos_archivo.h"
 #include "gastos.h"
 #include "kit/caja.h"
 #include "kit/raton.h"
@@ -110,9 +111,9 @@ std::string Titulo(const std::string& titulo, pc::Date d, int pagina, int pagina
 }
 
 std::string FilaArticulo(const INFO_ARTICULOS& a) {
-  return "│" + Derecha(Campo(a.Articulo, sizeof a.Articulo), 42) + "│" +
+  return "│" + Derecha(Campo(a.Articulo.Bytes(), sizeof a.Articulo), 42) + "│" +
          Derecha(Puntos(a.Precio), 11) + "│" + Derecha(Puntos(a.PrecioArt), 11) + "│" +
-         Derecha(Campo(a.Ubicacion, sizeof a.Ubicacion), 11) + "│";
+         Derecha(Campo(a.Ubicacion.Bytes(), sizeof a.Ubicacion), 11) + "│";
 }
 
 int64_t Total(const INFO_PRECIOS& g) { return int64_t{g.Precio} * g.Cantidades; }
@@ -122,8 +123,8 @@ std::string FilaGasto(const INFO_PRECIOS& g) {
   std::snprintf(und, sizeof und, "%04d", g.Cantidades);
   std::snprintf(pdor, sizeof pdor, "%03d", g.Proveedor);
   return "│ " + Dos(g.Fecha.da_day) + "-" + Dos(g.Fecha.da_mon) + "-" + Dos(g.Fecha.da_year) +
-         " │" + Derecha(Campo(g.Articulo, sizeof g.Articulo), 24) + "│" + Derecha(und, 7) + "│" +
-         Derecha(Puntos(g.Precio), 10) + "│" + Derecha(Puntos(Total(g)), 13) + "│" +
+         " │" + Derecha(Campo(g.Articulo.Bytes(), sizeof g.Articulo), 24) + "│" + Derecha(und, 7) +
+         "│" + Derecha(Puntos(g.Precio), 10) + "│" + Derecha(Puntos(Total(g)), 13) + "│" +
          Derecha(pdor, 9) + "│";
 }
 
@@ -174,7 +175,6 @@ class Listado : public gastos_test::Pantalla {
     Pantalla::SetUp();
     pc::set_backend(&pasos_);
     pasos_.hoy = pc::Date{2026, 3, 7};
-    SPrecios = INFO_ARTICULOS{};
   }
   void TearDown() override {
     dos::calls = dos::kSystemCalls;
@@ -235,12 +235,12 @@ void CompruebaPaginas(const std::string& texto, const std::string& titulo, pc::D
 
 INFO_ARTICULOS Articulo(int i) {
   char nombre[24];
-  std::snprintf(nombre, sizeof nombre, "%s %03d", "Artículo"_cp, (i * 37) % 1000);
+  std::snprintf(nombre, sizeof nombre, "%s %03d", "Artículo"_cp.Bytes(), (i * 37) % 1000);
   INFO_ARTICULOS a = precios_test::Art(nombre, 100 * i + 7, "Est. 4", 90 * i);
-  if (i == 0) std::memset(a.Articulo, 'N', 42);  // fills its cell
+  if (i == 0) std::memset(a.Articulo.Bytes(), 'N', 42);  // fills its cell
   if (i == 1) a.Precio = 1250;
   if (i == 2) a.Precio = 999999999;
-  if (i == 3) std::strcpy(a.Ubicacion, "Cámara Ñ"_cp);
+  if (i == 3) std::strcpy(a.Ubicacion.Bytes(), "Cámara Ñ"_cp);
   return a;
 }
 
@@ -319,7 +319,8 @@ TEST_F(Listado, ListFollowsTheCurrentOrderAfterASort) {
   pasos_.Alt('M');
   ListaPrecios();
   const auto libro = precios_test::Lee();
-  ASSERT_NE(Campo(libro[1].Articulo, 46), Campo(Articulo(1).Articulo, 46)) << "not sorted";
+  ASSERT_NE(Campo(libro[1].Articulo.Bytes(), 46), Campo(Articulo(1).Articulo.Bytes(), 46))
+      << "not sorted";
   const auto paginas = Paginas(Texto(ReadFile(kPrn)));
   ASSERT_EQ(paginas.size(), 2u);
   EXPECT_EQ(paginas[0][4], FilaArticulo(libro[0]));
@@ -364,11 +365,11 @@ TEST_F(Listado, PriceListScreenGoesOnWhereItWas) {
 // passes 32 bits. Every seventh has a negative quantity.
 INFO_PRECIOS Gasto(int i) {
   char articulo[16];
-  std::snprintf(articulo, sizeof articulo, "%s %02d", i % 2 ? "Café"_cp : "Piña"_cp, i);
+  std::snprintf(articulo, sizeof articulo, "%s %02d", (i % 2 ? "Café"_cp : "Piña"_cp).Bytes(), i);
   const int cantidad = i % 7 == 3 ? -2 : 2000 + i;
   INFO_PRECIOS g =
       gastos_test::Gasto(articulo, 1 + i % 28, 1 + i % 12, 26, i % 20, 999999 - i, cantidad);
-  if (i == 0) std::memset(g.Articulo, 'A', 24);
+  if (i == 0) std::memset(g.Articulo.Bytes(), 'A', 24);
   return g;
 }
 
@@ -569,27 +570,59 @@ const std::set<std::string> kConListado = {gastos_test::kNombre, kPrn};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fallo,
-    ::testing::Values(FalloCase{"disk_full_on_the_second_page",
-                                [] {
-                                  g_escrituras = 1;
-                                  dos::calls.pwrite = SinSitioTras;
-                                },
-                                "el disco está lleno", false, kLibroSolo},
-                      FalloCase{"disk_full_with_an_earlier_listing",
-                                [] {
-                                  g_escrituras = 2;
-                                  dos::calls.pwrite = SinSitioTras;
-                                },
-                                "el disco está lleno", true, kConListado},
-                      FalloCase{"nothing_taken", [] { dos::calls.pwrite = NadaEscrito; },
-                                "el disco está lleno", false, kLibroSolo},
-                      FalloCase{"failed_sync", [] { dos::calls.fsync = SyncFallido; },
-                                "error de lectura o escritura del disco", true, kConListado},
-                      FalloCase{"read_only_disk", [] { dos::calls.open = SoloLectura; },
-                                "el disco es de solo lectura", false, kLibroSolo},
-                      FalloCase{"a_folder_under_the_name",
-                                [] { ASSERT_EQ(::mkdir(kPrn, 0700), 0); },
-                                "hay una carpeta con ese nombre", false, kConListado}));
+    ::testing::Values(
+        FalloCase{"disk_full_on_the_second_page",
+                  [] {
+                    g_escrituras = 1;
+                    dos::calls.pwrite = SinSitioTras;
+                  },
+                  "el disco está lleno", false, kLibroSolo},
+        FalloCase{"disk_full_with_an_earlier_listing",
+                  [] {
+                    g_escrituras = 2;
+                    dos::calls.pwrite = SinSitioTras;
+                  },
+                  "el disco está lleno", true, kConListado},
+        FalloCase{"nothing_taken", [] { dos::calls.pwrite = NadaEscrito; }, "el disco está lleno",
+                  false, kLibroSolo},
+        FalloCase{"failed_sync", [] { dos::calls.fsync = SyncFallido; },
+                  "error de lectura o escritura del disco", true, kConListado},
+        FalloCase{"read_only_disk", [] { dos::calls.open = SoloLectura; },
+                  "el disco es de solo lectura", false, kLibroSolo},
+        FalloCase{"create_refused", [] { fallos_archivo::Falla(dos::Step::kCreate, EACCES); },
+                  "sin permiso de escritura en la carpeta", true, kConListado},
+        FalloCase{"write_failed", [] { fallos_archivo::Falla(dos::Step::kWrite, EIO); },
+                  "error de lectura o escritura del disco", true, kConListado},
+        FalloCase{"sync_of_the_file_failed", [] { fallos_archivo::Falla(dos::Step::kSync, EIO); },
+                  "error de lectura o escritura del disco", true, kConListado},
+        FalloCase{"rename_refused", [] { fallos_archivo::Falla(dos::Step::kName, EXDEV); },
+                  "error del sistema nº 18", true, kConListado},
+        FalloCase{"a_folder_under_the_name", [] { ASSERT_EQ(::mkdir(kPrn, 0700), 0); },
+                  "hay una carpeta con ese nombre", false, kConListado}));
+
+// The listing has its name, but the folder could not be synced: the box
+// says so, and the screen goes on.
+TEST_F(Listado, FolderThatCannotBeSyncedIsAWarningWithTheListingInPlace) {
+  gastos_test::Escribe(Gastos(3));
+  WriteFile(kPrn, {'v', 'i', 'e', 'j', 'o', '\n'});
+  MiraAntes();
+  pasos_.Mira([] { fallos_archivo::Falla(dos::Step::kSyncDir, EIO); });
+  pasos_.Alt('P');
+  pasos_.Mira([this] {
+    dos::calls = dos::kSystemCalls;
+    caja_ = Caja();
+  });
+  pasos_.Tecla('x');
+  pasos_.Mira([this] { EXPECT_EQ(Rejilla(), antes_); });
+  pasos_.Alt('M');
+  GastosInternos();
+  EXPECT_TRUE(pasos_.pasos.empty());
+  EXPECT_EQ(caja_, (std::vector<std::string>{"ATENCION", "El listado está escrito en el fichero",
+                                             kPrn, "pero un corte de luz puede perderlo:",
+                                             "error de lectura o escritura del disco"}));
+  EXPECT_EQ(Paginas(Texto(ReadFile(kPrn))).size(), 1u);
+  EXPECT_EQ(Ficheros(), kConListado);
+}
 
 TEST_F(Listado, AFolderUnderTheNameStaysEmpty) {
   gastos_test::Escribe(Gastos(3));

@@ -26,11 +26,6 @@ Boton_Texto B(int x, int y, const char* texto, int id1, int id2) {
 
 class Bar : public InTempDir {
  protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    RATON = 1;
-    x_raton = y_raton = 0;
-  }
   // The price list's bar: two buttons share Alt-B.
   Boton_Texto bt[6] = {
       B(1, 1, " &Menú Principal "_cp, 0, 50),

@@ -32,42 +32,13 @@ constexpr int32_t kTam = sizeof(INFO_ARTICULOS);
 
 std::vector<std::string> Nombres() {
   std::vector<std::string> v;
-  for (const auto& a : Lee()) v.push_back(Utf8(std::string(a.Articulo, strnlen(a.Articulo, 46))));
+  for (const auto& a : Lee())
+    v.push_back(Utf8(std::string(a.Articulo.Bytes(), strnlen(a.Articulo.Bytes(), 46))));
   return v;
 }
 
-const std::string kVacia =
-    "│                                          │           │           │           │";
-
-// The highlighted cell of the page: {column, page row}, or {-1, -1}.
-std::pair<int, int> Cursor() {
-  const int xs[4] = {2, 45, 57, 69};
-  for (int fila = 0; fila < 18; ++fila)
-    for (int c = 0; c < 4; ++c)
-      if (Bg(xs[c], fila + 6) == 4 && Fg(xs[c], fila + 6) == 0) return {c, fila};
-  return {-1, -1};
-}
-
-// Closes the box of Optar when one stands on the screen, as after a script
-// that ended inside a dialog.
-void CierraCaja() {
-  if (pc::cell(21, 5).ch == 0xDA && pc::cell(63, 17).ch == 0xD9) Optar(3, nullptr);
-}
-
-class Precios : public InTempDir {
+class Precios : public PantallaPrecios {
  protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    RATON = 0;
-    SPrecios = INFO_ARTICULOS{};
-  }
-  void TearDown() override {
-    CierraCaja();
-    BPrecios.CerrarReg();
-    InTempDir::TearDown();
-  }
-  // Runs the screen until the script is used up while it waits.
-  void HastaEspera() { EXPECT_THROW(ListaPrecios(), script::Ended); }
   // Runs the screen, leaving it with Alt-M after the queued steps.
   void Corre() {
     script::alt('M');
@@ -141,8 +112,8 @@ class Celdas : public Precios, public ::testing::WithParamInterface<CeldaCase> {
 
 INFO_ARTICULOS SinNul() {
   INFO_ARTICULOS a = Art("", 7, "", 8);
-  std::memset(a.Articulo, 'N', sizeof a.Articulo);
-  std::memset(a.Ubicacion, 'U', sizeof a.Ubicacion);
+  std::memset(a.Articulo.Bytes(), 'N', sizeof a.Articulo);
+  std::memset(a.Ubicacion.Bytes(), 'U', sizeof a.Ubicacion);
   return a;
 }
 
@@ -202,9 +173,9 @@ TEST_P(Edicion, StoresTheTypedValueAndWritesTheRecordBack) {
   Corre();
   const auto v = Lee();
   ASSERT_EQ(v.size(), 1u);
-  EXPECT_STREQ(v[0].Articulo, c.esperado.Articulo);
+  EXPECT_STREQ(v[0].Articulo.Bytes(), c.esperado.Articulo.Bytes());
   EXPECT_EQ(+v[0].Precio, +c.esperado.Precio);
-  EXPECT_STREQ(v[0].Ubicacion, c.esperado.Ubicacion);
+  EXPECT_STREQ(v[0].Ubicacion.Bytes(), c.esperado.Ubicacion.Bytes());
   EXPECT_EQ(+v[0].PrecioArt, +c.esperado.PrecioArt);
   EXPECT_EQ(Row(6, c.x, static_cast<int>(c.celda.size())), c.celda);
 }
@@ -261,7 +232,7 @@ TEST_F(Precios, NameIsLimitedTo42Characters) {
   Crea({Art(std::string(41, 'a').c_str())});
   script::text("bcd\r");
   Corre();
-  EXPECT_EQ(Lee()[0].Articulo, std::string(41, 'a') + "B");
+  EXPECT_EQ(Lee()[0].Articulo.Bytes(), std::string(41, 'a') + "B");
   EXPECT_EQ(script::beeps(), 3);  // c, d and the Enter
 }
 
@@ -306,7 +277,7 @@ TEST_F(Precios, DeletingTheOnlyArticleLeavesOneBlankOneInItsSlot) {
   Corre();
   const auto v = Lee();
   ASSERT_EQ(v.size(), 1u);
-  EXPECT_STREQ(v[0].Articulo, "");
+  EXPECT_STREQ(v[0].Articulo.Bytes(), "");
   EXPECT_EQ(+v[0].Precio, 0);
   EXPECT_EQ(std::ssize(ReadFile(kFichero)), libro::PosSlot(kTam, 1));
   EXPECT_EQ(Row(6, 45, 11), "          0");

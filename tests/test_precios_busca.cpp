@@ -24,17 +24,6 @@ constexpr int kCtrlF = 6;
 // A name right-aligned in the 42 cells of its column.
 std::string Nombre(const std::string& s) { return std::string(42 - s.size(), ' ') + s; }
 
-const std::string kVacia =
-    "│                                          │           │           │           │";
-
-std::pair<int, int> Cursor() {
-  const int xs[4] = {2, 45, 57, 69};
-  for (int fila = 0; fila < 18; ++fila)
-    for (int c = 0; c < 4; ++c)
-      if (Bg(xs[c], fila + 6) == 4 && Fg(xs[c], fila + 6) == 0) return {c, fila};
-  return {-1, -1};
-}
-
 // The highlighted field of the search form (0..2), or -1.
 int CampoActual() {
   int r = -1;
@@ -55,26 +44,7 @@ void Busca(const std::function<void()>& criterio) {
   script::alt('A');
 }
 
-// Closes the box of Optar when one stands on the screen, as after a script
-// that ended inside a dialog.
-void CierraCaja() {
-  if (pc::cell(21, 5).ch == 0xDA && pc::cell(63, 17).ch == 0xD9) Optar(3, nullptr);
-}
-
-class Busqueda : public InTempDir {
- protected:
-  void SetUp() override {
-    InTempDir::SetUp();
-    RATON = 0;
-    SPrecios = INFO_ARTICULOS{};
-  }
-  void TearDown() override {
-    CierraCaja();
-    BPrecios.CerrarReg();
-    InTempDir::TearDown();
-  }
-  void HastaEspera() { EXPECT_THROW(ListaPrecios(), script::Ended); }
-};
+class Busqueda : public PantallaPrecios {};
 
 // ------------------------------------------------------------ matching
 
@@ -113,10 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Coincidencia, TextWithoutNulIsComparedWithinItsField) {
   INFO_ARTICULOS r = Art("", 150), p = Art("");
-  std::memset(r.Articulo, 'A', sizeof r.Articulo);
-  std::memset(p.Articulo, 'a', sizeof p.Articulo);
+  std::memset(r.Articulo.Bytes(), 'A', sizeof r.Articulo);
+  std::memset(p.Articulo.Bytes(), 'a', sizeof p.Articulo);
   EXPECT_EQ(Match_Precios(r, p), 1);
-  r.Articulo[45] = 'B';
+  r.Articulo.Bytes()[45] = 'B';
   EXPECT_EQ(Match_Precios(r, p), 0);
 }
 
@@ -207,9 +177,9 @@ TEST_P(Criterio, KeepsOnlyTheFieldEditedLast) {
   INFO_ARTICULOS m = Art("viejo", 5, "x");
   c.teclas();
   EXPECT_EQ(ObtenMatchPrecios(&m), c.resultado);
-  EXPECT_STREQ(m.Articulo, c.patron.Articulo);
+  EXPECT_STREQ(m.Articulo.Bytes(), c.patron.Articulo.Bytes());
   EXPECT_EQ(+m.Precio, +c.patron.Precio);
-  EXPECT_STREQ(m.Ubicacion, c.patron.Ubicacion);
+  EXPECT_STREQ(m.Ubicacion.Bytes(), c.patron.Ubicacion.Bytes());
   EXPECT_EQ(+m.PrecioArt, 0);
   EXPECT_EQ(script::steps_left(), 0);
 }
@@ -353,11 +323,11 @@ TEST_P(Acierto, HitBecomesTheFirstRowWithTheCursor) {
   Busca(c.criterio);
   HastaEspera();
   const INFO_ARTICULOS& h = kLista[static_cast<std::size_t>(c.hit)];
-  EXPECT_EQ(Row(6, 2, 42), Nombre(h.Articulo));
+  EXPECT_EQ(Row(6, 2, 42), Nombre(h.Articulo.Bytes()));
   EXPECT_EQ(Cursor(), std::make_pair(1, 0));
-  EXPECT_STREQ(SPrecios.Articulo, h.Articulo);  // the cursor record read back
+  EXPECT_STREQ(SPrecios.Articulo.Bytes(), h.Articulo.Bytes());  // the cursor record read back
   for (std::size_t i = static_cast<std::size_t>(c.hit) + 1; i < kLista.size(); ++i)
-    EXPECT_EQ(Row(6 + static_cast<int>(i) - c.hit, 2, 42), Nombre(kLista[i].Articulo));
+    EXPECT_EQ(Row(6 + static_cast<int>(i) - c.hit, 2, 42), Nombre(kLista[i].Articulo.Bytes()));
   for (int y = 6 + static_cast<int>(kLista.size()) - c.hit; y <= 23; ++y)
     EXPECT_EQ(Row(y), kVacia) << y;
 }
@@ -404,7 +374,7 @@ TEST_P(SinAcierto, ShowsTheMessageAndKeepsTheCursor) {
   HastaEspera();
   EXPECT_EQ(Row(6, 2, 42), Nombre("Arroz"));
   EXPECT_EQ(Cursor(), std::make_pair(0, 1));
-  EXPECT_STREQ(SPrecios.Articulo, "aceite le");  // the cursor record read back
+  EXPECT_STREQ(SPrecios.Articulo.Bytes(), "aceite le");  // the cursor record read back
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SinAcierto,
@@ -432,7 +402,7 @@ TEST_F(Busqueda, KeyClosingTheMessageIsTheScreensNextCommand) {
   script::alt('M');
   ListaPrecios();
   EXPECT_EQ(script::steps_left(), 0);
-  EXPECT_STREQ(Lee()[0].Articulo, "Arrozq");
+  EXPECT_STREQ(Lee()[0].Articulo.Bytes(), "Arrozq");
 }
 
 TEST_F(Busqueda, CancelledFormChangesNothingAndEmptiesTheCriterion) {
@@ -443,7 +413,7 @@ TEST_F(Busqueda, CancelledFormChangesNothingAndEmptiesTheCriterion) {
   HastaEspera();
   EXPECT_EQ(Row(6, 2, 42), Nombre("LECHE"));
   EXPECT_EQ(Cursor(), std::make_pair(0, 0));
-  EXPECT_STREQ(SPrecios.Articulo, "LECHE");
+  EXPECT_STREQ(SPrecios.Articulo.Bytes(), "LECHE");
 }
 
 // With "le" the repeat would find Lentejas; after a cancelled form, even one

@@ -177,10 +177,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Socios, TextsWithoutNulStayInsideTheirCells) {
   INFO_SOCIOS s = Socio(1);
-  std::memset(s.Nombre, 'N', sizeof s.Nombre);
-  std::memset(s.Apellido, 'A', sizeof s.Apellido);
-  std::memset(s.Direccion, 'D', sizeof s.Direccion);
-  std::memset(s.Piso, 'P', sizeof s.Piso);
+  std::memset(s.Nombre.Bytes(), 'N', sizeof s.Nombre);
+  std::memset(s.Apellido.Bytes(), 'A', sizeof s.Apellido);
+  std::memset(s.Direccion.Bytes(), 'D', sizeof s.Direccion);
+  std::memset(s.Piso.Bytes(), 'P', sizeof s.Piso);
   Escribe({s});
   script::alt('M');
   GestionSocios();
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"letter_appended_upper_case",
                  kAna,
                  {E(k::kRight), T('x'), T(k::kEnter)},
-                 [](INFO_SOCIOS& s) { std::strcpy(s.Nombre, "AnaX"); }},
+                 [](INFO_SOCIOS& s) { std::strcpy(s.Nombre.Bytes(), "AnaX"); }},
         EditCase{"digit_appended_to_number",
                  kAna,
                  {T('7'), T(k::kEnter)},
@@ -310,11 +310,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"enter_opens_the_current_text",
                  kAna,
                  {E(k::kRight), E(k::kRight), T(k::kEnter), T(k::kBackspace), T(k::kEnter)},
-                 [](INFO_SOCIOS& s) { s.Apellido[4] = 0; }},
+                 [](INFO_SOCIOS& s) { s.Apellido.Bytes()[4] = 0; }},
         EditCase{"address_of_25_characters", kAna,
                  Ts{E(k::kLeft), E(k::kLeft), E(k::kLeft)} + Vacia(11) +
                      Texto("abcdefghijklmnopqrstuvwxyz\r"),
-                 [](INFO_SOCIOS& s) { std::memcpy(s.Direccion, "abcdefghijklmnopqrstuvwxy", 26); }},
+                 [](INFO_SOCIOS& s) {
+                   std::memcpy(s.Direccion.Bytes(), "abcdefghijklmnopqrstuvwxy", 26);
+                 }},
         EditCase{"house_number_of_two_digits",
                  kAna,
                  {E(k::kLeft), E(k::kLeft), T('9'), T('9'), T('\r')},
@@ -322,10 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"floor_of_four_characters",
                  kAna,
                  {E(k::kLeft), T('c'), T('d'), T('e'), T('\r')},
-                 [](INFO_SOCIOS& s) { std::strcpy(s.Piso, "3BCd"); }},
+                 [](INFO_SOCIOS& s) { std::strcpy(s.Piso.Bytes(), "3BCd"); }},
         EditCase{"shorter_text_keeps_the_bytes_after_its_nul", kAna,
                  Ts{E(k::kRight)} + Vacia(3) + Texto("B\r"),
-                 [](INFO_SOCIOS& s) { s.Nombre[0] = 'B', s.Nombre[1] = 0; }},
+                 [](INFO_SOCIOS& s) { s.Nombre.Bytes()[0] = 'B', s.Nombre.Bytes()[1] = 0; }},
         // The purchases panel: Alt-C gives it the focus on the date cell.
         EditCase{"date_0512", kAna, Ts{E(kAltC)} + Vacia(4) + Texto("0512\r"),
                  [](INFO_SOCIOS& s) { s.CSocios[0].dia = 5, s.CSocios[0].mes = 12; }},
@@ -580,7 +582,8 @@ TEST_F(Socios, BlankMemberClearsOnlyTheFirstByteOfEachText) {
   INFO_SOCIOS s = Socio(8, "Ana", "Lopez", "Mayor", 3, "2A", Compras(5));
   SociosNuevoRegistro(&s);
   INFO_SOCIOS esperado = Socio(0, "Ana", "Lopez", "Mayor", 0, "2A");
-  esperado.Nombre[0] = esperado.Apellido[0] = esperado.Direccion[0] = esperado.Piso[0] = 0;
+  esperado.Nombre.Bytes()[0] = esperado.Apellido.Bytes()[0] = esperado.Direccion.Bytes()[0] =
+      esperado.Piso.Bytes()[0] = 0;
   EXPECT_TRUE(MismosBytes(s, esperado));
 }
 
@@ -802,7 +805,7 @@ TEST_F(Socios, TypedAheadKeysAfterAnExtendedKeyAreKept) {
   script::key(k::kEnter);
   script::alt('M');
   GestionSocios();
-  EXPECT_STREQ(Lee()[0].Nombre, "AnaZ");
+  EXPECT_STREQ(Lee()[0].Nombre.Bytes(), "AnaZ");
 }
 
 }  // namespace

@@ -36,11 +36,11 @@ inline INFO_SOCIOS Socio(int32_t numero, const char* nombre = "", const char* ap
                          const std::vector<Compra>& compras = {}) {
   INFO_SOCIOS s{};
   s.NSocio = numero;
-  std::strncpy(s.Nombre, nombre, sizeof s.Nombre - 1);
-  std::strncpy(s.Apellido, apellido, sizeof s.Apellido - 1);
-  std::strncpy(s.Direccion, direccion, sizeof s.Direccion - 1);
+  std::strncpy(s.Nombre.Bytes(), nombre, sizeof s.Nombre - 1);
+  std::strncpy(s.Apellido.Bytes(), apellido, sizeof s.Apellido - 1);
+  std::strncpy(s.Direccion.Bytes(), direccion, sizeof s.Direccion - 1);
   s.Num = static_cast<int16_t>(num);
-  std::strncpy(s.Piso, piso, sizeof s.Piso - 1);
+  std::strncpy(s.Piso.Bytes(), piso, sizeof s.Piso - 1);
   s.NCompras = compras.empty() ? 1 : static_cast<int16_t>(compras.size());
   for (std::size_t i = 0; i < compras.size() && i < 240; ++i)
     s.CSocios[i] = ComprasSocios{static_cast<uint8_t>(compras[i].dia),
@@ -102,18 +102,13 @@ inline ::testing::AssertionResult FicheroEs(const std::vector<INFO_SOCIOS>& espe
   return ::testing::AssertionSuccess();
 }
 
-// Each test in a fresh folder with the scripted back-end, working year 95,
-// a mouse driver present and the members globals as at program start.
+// Each test in a fresh folder with the scripted back-end and the program's
+// state reset (a mouse driver present), in working year 95.
 class Socios : public testing_support::InTempDir {
  protected:
   void SetUp() override {
     InTempDir::SetUp();
     AnoActual = 95;
-    RATON = 1;
-    x_raton = y_raton = 0;
-    CurrSociosC = 0;
-    OrdenaSocios = 0;
-    std::memset(&SSocios, 0, sizeof SSocios);
   }
   // A test that stops the screen mid-way leaves the file open.
   void TearDown() override {

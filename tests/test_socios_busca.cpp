@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CoincideSinNul, SurnameWithoutItsNulIsReadWithinItsField) {
   INFO_SOCIOS r = Socio(1);
-  std::memset(r.Apellido, 'G', sizeof r.Apellido);
+  std::memset(r.Apellido.Bytes(), 'G', sizeof r.Apellido);
   EXPECT_EQ(Match_Socios(r, Apellido("gg")), 1);
 }
 

@@ -182,7 +182,7 @@ TEST_P(Paginas, PageAndCursor) {
   EXPECT_EQ(ArticuloEnFila(y), Nombre(c.cursor));
   // The cursor record is in the working record, and is the file's current
   // position.
-  EXPECT_EQ(std::string(SCompras.Articulo), Nombre(c.cursor));
+  EXPECT_EQ(std::string(SCompras.Articulo.Bytes()), Nombre(c.cursor));
   EXPECT_EQ(BCompras.RegActual(), c.cursor);
 }
 
@@ -425,7 +425,7 @@ TEST_P(Borrado, ConfirmedDeletion) {
   EXPECT_EQ(BCompras.RegActual(), c.cursor);
   if (!c.quedan.empty() && !c.quedan[0].empty()) {
     EXPECT_EQ(ArticuloEnFila(6), c.fila0);
-    EXPECT_EQ(std::string(SCompras.Articulo), c.quedan[static_cast<size_t>(c.cursor)]);
+    EXPECT_EQ(std::string(SCompras.Articulo.Bytes()), c.quedan[static_cast<size_t>(c.cursor)]);
   }
 }
 

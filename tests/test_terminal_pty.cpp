@@ -14,6 +14,7 @@
 #include <unistd.h>
 #undef buttons  // a terminfo capability in term.h, a field in pc.h
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -35,8 +36,9 @@ using Bytes = std::vector<uint8_t>;
 // The child: the back-end on the pseudo-terminal, writing 'K' code for a
 // key and 'M' buttons column row for a mouse event to `out`. Before it
 // reports them, Ctrl-B beeps, Ctrl-D writes DELAY, waits 150 ms and writes
-// AFTER over it, Ctrl-W writes every byte 0..255 into the grid, and Ctrl-E
-// ends the program through the fatal error report with code 3.
+// AFTER over it, Ctrl-W writes every byte 0..255 into the grid, Ctrl-K,
+// Ctrl-L and Ctrl-U write BLOCK, HIDDN and UNDER and set that cursor, and
+// Ctrl-E ends the program through the fatal error report with code 3.
 // With `input` a descriptor, the back-end, once started on the terminal,
 // reads that instead of it.
 [[noreturn]] void RunChild(const char* slave, const char* term, const char* locale, int out,
@@ -70,6 +72,16 @@ using Bytes = std::vector<uint8_t>;
         pc::delay(150);
         pc::gotoxy(1, 1);
         pc::cputs("AFTER");
+      }
+      const std::pair<int, std::pair<const char*, pc::Cursor>> shapes[] = {
+          {11, {"BLOCK", pc::Cursor::Block}},
+          {12, {"HIDDN", pc::Cursor::Hidden}},
+          {21, {"UNDER", pc::Cursor::Underline}}};
+      for (const auto& [code, shape] : shapes) {
+        if (rec[1] != code) continue;
+        pc::gotoxy(1, 1);
+        pc::cputs(shape.first);
+        pc::set_cursor(shape.second);
       }
       if (rec[1] == 23) {
         pc::gotoxy(1, 1);
@@ -465,6 +477,56 @@ TEST_P(TerminalOnPty, GridBytesNeverReachTheTerminalAsControls) {
                    (c >= 0x1C && c <= 0x1F) || c == 0x7F;
     EXPECT_FALSE(control) << term << ": control byte " << int(c) << " sent";
   }
+}
+
+// Whether a terminal shows its cursor after `out`, as the DEC private mode
+// 25 (set ESC [ ? ... 25 ... h, reset ... l) leaves it; shown at the start.
+bool CursorShownAfter(const std::string& out) {
+  bool shown = true;
+  for (std::size_t at = out.find("\x1b[?"); at != std::string::npos;
+       at = out.find("\x1b[?", at + 1)) {
+    std::size_t end = at + 3;
+    while (end < out.size() &&
+           (std::isdigit(static_cast<unsigned char>(out[end])) || out[end] == ';'))
+      ++end;
+    if (end == out.size() || (out[end] != 'h' && out[end] != 'l')) continue;
+    const std::string params = ";" + out.substr(at + 3, end - at - 3) + ";";
+    if (params.find(";25;") != std::string::npos) shown = out[end] == 'h';
+  }
+  return shown;
+}
+
+// The cursor is shown while a field is open (the block where the terminal
+// has one, through its very visible sequence), hidden again after, shown
+// as the normal cursor between: from each shape to each other one.
+TEST_P(TerminalOnPty, CursorIsShownInAFieldAndHiddenAfter) {
+  const char* term = GetParam();
+  if (Cap(term, "civis").empty()) GTEST_SKIP() << term << " cannot hide its cursor";
+  const std::string cvvis = Cap(term, "cvvis");
+  OnPty pty(term);
+  ASSERT_TRUE(pty.ok());
+  struct Step {
+    int key;
+    const char* marker;
+    bool shown;
+  };
+  const Step steps[] = {{12, "HIDDN", false}, {11, "BLOCK", true}, {12, "HIDDN", false},
+                        {21, "UNDER", true},  {11, "BLOCK", true}, {21, "UNDER", true},
+                        {12, "HIDDN", false}, {21, "UNDER", true}, {12, "HIDDN", false},
+                        {11, "BLOCK", true}};
+  for (const Step& step : steps) {
+    const std::size_t before = pty.output().size();
+    pty.Send(std::string(1, static_cast<char>(step.key)));
+    ASSERT_EQ(pty.Read(1), Keys({step.key})) << term;
+    // The cursor is set before the grid is drawn: the marker ends its output.
+    ASSERT_TRUE(pty.WaitOutput(step.marker, before)) << term << " " << step.marker;
+    const std::string out = pty.output().substr(0, pty.output().find(step.marker, before));
+    EXPECT_EQ(CursorShownAfter(out), step.shown) << term << " after " << step.marker;
+    if (step.key == 11 && !cvvis.empty()) {
+      EXPECT_NE(out.find(cvvis, before), std::string::npos) << term << ": no block";
+    }
+  }
+  EXPECT_EQ(pty.End(SIGTERM), 128 + SIGTERM);
 }
 
 // In the C locale the locale cannot decode what is typed: UTF-8 and

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/texto437.h"
 #include "libros/lector.h"
 
 class BDatos;
@@ -113,8 +114,8 @@ inline constexpr Columna kColumnasGastos[] = {{"Fecha", false},      {"Articulo"
 std::string Utf8(const char* campo, size_t n);
 
 template <size_t N>
-std::string Texto(const char (&campo)[N]) {
-  return Utf8(campo, N);
+std::string Texto(const dos::Texto437<N>& campo) {
+  return Utf8(campo.Bytes(), N);
 }
 
 }  // namespace bdatos_cmd

@@ -2,7 +2,6 @@
 // record file library; refuses a damaged file and a file another program
 // has open, and replays a journal left beside the book first.
 #include <cinttypes>
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -15,22 +14,6 @@
 namespace bdatos_cmd {
 
 using libro::Fichero;
-
-// The reader and the record file library, which compacts, agree on the
-// format.
-static_assert(sizeof(Header) == libro::kCabecera && sizeof(BTree) == libro::kEntrada);
-static_assert(offsetof(Header, Eof_Code) == libro::kPosFin &&
-              offsetof(Header, VerHi) == libro::kPosVersion &&
-              offsetof(Header, VerLow) == libro::kPosRevision);
-static_assert(offsetof(Header, MyHeader) + offsetof(YourHeader, ProgName) == libro::kPosPrograma &&
-              offsetof(Header, MyHeader) + offsetof(YourHeader, VerHi) ==
-                  libro::kPosVersionPrograma &&
-              offsetof(Header, MyHeader) + offsetof(YourHeader, VerLow) ==
-                  libro::kPosRevisionPrograma &&
-              offsetof(Header, MyHeader) + offsetof(YourHeader, Other) == libro::kPosOtros);
-static_assert(offsetof(Header, NRegistros) == libro::kPosRegistros &&
-              offsetof(Header, NRegTotal) == libro::kPosTotal &&
-              offsetof(Header, SizeReg) == libro::kPosTamano);
 
 int Compact(const Ficheros& ficheros, const Opciones&) {
   const std::string& fichero = ficheros[0];

@@ -31,7 +31,7 @@ struct TextoCsv {
 };
 
 template <size_t N>
-TextoCsv Celda(const char (&campo)[N]) {
+TextoCsv Celda(const dos::Texto437<N>& campo) {
   return {Texto(campo)};
 }
 

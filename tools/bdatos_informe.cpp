@@ -4,9 +4,7 @@
 // damaged book stops it with what bdatos check says of it. The page goes to
 // the standard output, or with -o into a temporary file beside FILE that
 // takes FILE's name once whole.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -17,9 +15,9 @@
 #include <vector>
 
 #include "bdatos_comandos.h"
-#include "dos/archivo.h"
 #include "dos/nombres.h"
 #include "idioma.h"
+#include "informe_fichero.h"
 #include "informe_html.h"
 #include "informe_sumas.h"
 #include "libros/lector.h"
@@ -83,51 +81,6 @@ std::function<void(const char*)> Sumando(Suma* s) {
     std::memcpy(&r, bytes, sizeof r);
     informe::Anade(s, r);
   };
-}
-
-// The page whole into `destino`, written beside it under a temporary name,
-// synced, renamed into place and the folder synced; false, told, when it
-// cannot be, and then `destino` is as it was.
-bool EscribeFichero(const std::string& destino, const std::string& pagina) {
-  std::string temporal = destino + ".XXXXXX";
-  dos::Descriptor fd(::mkstemp(temporal.data()));
-  if (!fd.valid()) {
-    Queja(destino + ": cannot create a temporary file beside it: " + std::strerror(errno));
-    return false;
-  }
-  struct Quita {  // the temporary, unless it took the name
-    const std::string& nombre;
-    bool hecho = false;
-    ~Quita() {
-      if (!hecho) ::unlink(nombre.c_str());
-    }
-  } quita{temporal};
-  // The mode a new file gets, as mkstemp's is 0600.
-  const mode_t mascara = ::umask(0);
-  ::umask(mascara);
-  errno = 0;
-  if (!dos::write_at(fd.get(), pagina.data(), pagina.size(), 0)) {
-    Queja(temporal + ": cannot write: " + std::strerror(errno ? errno : ENOSPC));
-    return false;
-  }
-  if (::fchmod(fd.get(), 0666 & ~mascara) != 0 || !dos::sync(fd.get())) {
-    Queja(temporal + ": " + std::strerror(errno));
-    return false;
-  }
-  if (::close(fd.release()) != 0) {
-    Queja(temporal + ": cannot close: " + std::strerror(errno));
-    return false;
-  }
-  if (::rename(temporal.c_str(), destino.c_str()) != 0) {
-    Queja(destino + ": cannot rename " + temporal + " to it: " + std::strerror(errno));
-    return false;
-  }
-  quita.hecho = true;
-  if (!dos::sync_dir(destino)) {
-    Queja(destino + ": written, but its folder could not be synced: " + std::strerror(errno));
-    return false;
-  }
-  return true;
 }
 
 // The two digits of --year; false when `v` is not 0 to 99.
@@ -198,7 +151,12 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
   informe::Cierra(&datos.precios);
 
   const std::string pagina = informe::Pagina(datos);
-  if (o != opciones.end()) return EscribeFichero(o->second, pagina) ? kBien : kUso;
+  if (o != opciones.end()) {
+    const std::string mal = informe::EscribeFichero(o->second, pagina);
+    if (mal.empty()) return kBien;
+    Queja(mal);
+    return kUso;
+  }
   if (std::fwrite(pagina.data(), 1, pagina.size(), stdout) != pagina.size()) return Salida(kUso);
   return Salida(kBien);
 }

@@ -14,11 +14,16 @@
 #include <vector>
 
 #include "bdatos/bdatos.h"
+#include "demo_tablas.h"
+#include "dos/calendario.h"
 #include "dos/cp437.h"
+#include "dos/texto437.h"
 #include "idioma.h"
 #include "libros/libros.h"
 
 namespace {
+
+using namespace demo;
 
 // splitmix64: small, fast and the same on every platform.
 struct Azar {
@@ -42,175 +47,14 @@ struct Azar {
   std::exit(1);
 }
 
-// A code page 437 text into a record field, at most `max` characters (what
-// the screen lets one type); the rest of the field is zero.
+// A text into a record field, at most `max` characters (what the screen
+// lets one type); the rest of the field is zero.
 template <size_t N>
-void Pon(char (&campo)[N], const std::string& texto, size_t max) {
+void Pon(dos::Texto437<N>& campo, const dos::Cadena437& texto, size_t max) {
   if (texto.size() > max || texto.size() >= N)
-    Falla(idioma::Txt(_("text too long for its field: %s"), texto.c_str()));
-  std::memset(campo, 0, N);
-  std::memcpy(campo, texto.data(), texto.size());
-}
-
-// ------------------------------------------------------------ the lists
-
-const char* const kNombres[] = {
-    "José"_cp,        "María"_cp,      "Begoña"_cp,   "Nuria",          "Carmen",
-    "Francisco",      "Antonio",       "Manuel",      "Dolores",        "Pilar",
-    "Concepción"_cp,  "Jesús"_cp,      "Ramón"_cp,    "Inés"_cp,        "Sofía"_cp,
-    "Lucía"_cp,       "Martín"_cp,     "Andrés"_cp,   "Joaquín"_cp,     "Sebastián"_cp,
-    "Rocío"_cp,       "Marisol",       "Montserrat",  "Encarnación"_cp, "Agustín"_cp,
-    "Fermín"_cp,      "Rubén"_cp,      "Adrián"_cp,   "Iván"_cp,        "Raúl"_cp,
-    "Noemí"_cp,       "Belén"_cp,      "Maite",       "Ainhoa",         "Julián"_cp,
-    "Germán"_cp,      "Asunción"_cp,   "Remedios",    "Milagros",       "Elena",
-    "Teresa",         "Cristina",      "Mónica"_cp,   "Verónica"_cp,    "Ana Belén"_cp,
-    "José Luis"_cp,   "María José"_cp, "Juan Carlos", "Pedro",          "Tomás"_cp,
-    "Nicolás"_cp,     "Víctor"_cp,     "Héctor"_cp,   "Gonzalo",        "Jorge",
-    "Nerea",          "Yolanda",       "Susana",      "Patricia",       "Gema",
-    "Jesús María"_cp, "Maribel",       "Iñaki"_cp,    "Eugenio",        "Begoña María"_cp,
-};
-
-const char* const kApellidos[] = {
-    "García"_cp,    "Fernández"_cp, "González"_cp, "Rodríguez"_cp, "López"_cp,   "Martínez"_cp,
-    "Sánchez"_cp,   "Pérez"_cp,     "Gómez"_cp,    "Martín"_cp,    "Jiménez"_cp, "Ruiz",
-    "Hernández"_cp, "Díaz"_cp,      "Moreno",      "Muñoz"_cp,     "Romero",     "Alonso",
-    "Gutiérrez"_cp, "Navarro",      "Torres",      "Domínguez"_cp, "Vázquez"_cp, "Ramos",
-    "Gil",          "Ramírez"_cp,   "Serrano",     "Blanco",       "Molina",     "Morales",
-    "Suárez"_cp,    "Ortega",       "Delgado",     "Castro",       "Ortiz",      "Rubio",
-    "Marín"_cp,     "Sanz",         "Núñez"_cp,    "Iglesias",     "Medina",     "Garrido",
-    "Cortés"_cp,    "Castillo",     "Santos",      "Lozano",       "Guerrero",   "Cano",
-    "Prieto",       "Méndez"_cp,    "Calvo",       "Gallego",      "Vidal",      "León"_cp,
-    "Márquez"_cp,   "Herrera",      "Peña"_cp,     "Flores",       "Cabrera",    "Vega",
-    "Fuentes",      "Carrasco",     "Caballero",   "Reyes",        "Nieto",      "Pascual",
-    "Herrero",      "Lorenzo",      "Montero",     "Hidalgo",      "Ibáñez"_cp,  "Ferrer",
-    "Durán"_cp,     "Benítez"_cp,   "Mora",        "Vicente",      "Arias",      "Crespo",
-    "Román"_cp,     "Pastor",       "Sáez"_cp,     "Velasco",      "Soler",      "Esteban",
-    "Bravo",        "Ordóñez"_cp,   "Yáñez"_cp,    "Patiño"_cp,    "Cañete"_cp,  "Peñalver"_cp,
-    "Muñiz"_cp,     "Galán"_cp,     "Ríos"_cp,     "Beltrán"_cp,   "Zamora",
-};
-
-const char* const kCalles[] = {
-    "C/ Mayor",
-    "C/ Real",
-    "Avda. de España"_cp,
-    "Pza. de la Constitución"_cp,
-    "C/ San José"_cp,
-    "C/ Nuestra Señora"_cp,
-    "C/ Peñalara"_cp,
-    "Avda. de Andalucía"_cp,
-    "C/ Río Ebro"_cp,
-    "Paseo de la Castellana",
-    "C/ Alcalá"_cp,
-    "C/ Núñez de Balboa"_cp,
-    "C/ Cervantes",
-    "C/ Góngora"_cp,
-    "C/ García Lorca"_cp,
-    "Ronda de Toledo",
-    "C/ Doctor Fleming",
-    "C/ Colón"_cp,
-    "Travesía del Carmen"_cp,
-    "C/ Ramón y Cajal"_cp,
-    "Pza. Mayor",
-    "C/ Ibáñez Martín"_cp,
-    "C/ Peña Prieta"_cp,
-    "Camino de la Fuente",
-    "C/ Médico Sorolla"_cp,
-    "C/ Escuelas Pías"_cp,
-    "Avda. de la Estación"_cp,
-    "C/ Cañada Real"_cp,
-};
-
-// 50 articles, each in three sizes: name, base price, place.
-struct Base {
-  const char* nombre;
-  const char* tamanos[3];
-  int precio;  // of the smallest size, for non-members
-  const char* sitio;
-};
-
-const Base kArticulos[] = {
-    {"Aceite de oliva virgen extra", {"1 l", "2 l", "5 l"}, 640, "Estante 1"},
-    {"Aceite de girasol", {"1 l", "2 l", "5 l"}, 260, "Estante 1"},
-    {"Vinagre de Jerez", {"250 ml", "500 ml", "1 l"}, 180, "Estante 1"},
-    {"Arroz bomba", {"500 g", "1 kg", "5 kg"}, 290, "Estante 2"},
-    {"Arroz largo", {"500 g", "1 kg", "5 kg"}, 120, "Estante 2"},
-    {"Lentejas pardinas", {"500 g", "1 kg", "5 kg"}, 150, "Estante 2"},
-    {"Garbanzos castellanos", {"500 g", "1 kg", "5 kg"}, 170, "Estante 2"},
-    {"Alubias de León"_cp, {"500 g", "1 kg", "5 kg"}, 210, "Estante 2"},
-    {"Harina de trigo", {"1 kg", "5 kg", "25 kg"}, 95, "Almacén A"_cp},
-    {"Azúcar blanco"_cp, {"1 kg", "5 kg", "25 kg"}, 125, "Almacén A"_cp},
-    {"Sal marina", {"1 kg", "5 kg", "25 kg"}, 45, "Almacén A"_cp},
-    {"Café molido natural"_cp, {"250 g", "500 g", "1 kg"}, 330, "Estante 3"},
-    {"Café en grano"_cp, {"250 g", "500 g", "1 kg"}, 360, "Estante 3"},
-    {"Té verde"_cp, {"20 bolsitas", "50 bolsitas", "100 bolsitas"}, 190, "Estante 3"},
-    {"Manzanilla", {"20 bolsitas", "50 bolsitas", "100 bolsitas"}, 140, "Estante 3"},
-    {"Cacao en polvo", {"250 g", "500 g", "1 kg"}, 270, "Estante 3"},
-    {"Galletas María"_cp, {"200 g", "800 g", "1,6 kg"}, 110, "Estante 4"},
-    {"Magdalenas caseras", {"6 uds.", "12 uds.", "24 uds."}, 160, "Estante 4"},
-    {"Turrón de Jijona"_cp, {"150 g", "300 g", "1 kg"}, 420, "Estante 4"},
-    {"Mazapán de Toledo"_cp, {"200 g", "500 g", "1 kg"}, 380, "Estante 4"},
-    {"Leche entera", {"1 l", "pack 2 l", "pack 6 l"}, 98, "Cámara 1"_cp},
-    {"Leche desnatada", {"1 l", "pack 2 l", "pack 6 l"}, 95, "Cámara 1"_cp},
-    {"Yogur natural", {"4 uds.", "8 uds.", "16 uds."}, 130, "Cámara 1"_cp},
-    {"Queso manchego curado", {"250 g", "500 g", "1 kg"}, 690, "Cámara 2"_cp},
-    {"Queso de Burgos", {"250 g", "500 g", "1 kg"}, 310, "Cámara 2"_cp},
-    {"Mantequilla", {"250 g", "500 g", "1 kg"}, 240, "Cámara 2"_cp},
-    {"Jamón serrano", {"100 g", "250 g", "1 kg"}, 450, "Cámara 2"_cp},
-    {"Chorizo de León"_cp, {"250 g", "500 g", "1 kg"}, 380, "Cámara 2"_cp},
-    {"Huevos camperos", {"6 uds.", "12 uds.", "30 uds."}, 170, "Cámara 1"_cp},
-    {"Atún en aceite", {"lata 80 g", "pack 3 latas", "lata 900 g"}, 140, "Estante 5"},
-    {"Sardinas en escabeche", {"lata 120 g", "pack 3 latas", "lata 1 kg"}, 120, "Estante 5"},
-    {"Mejillones en escabeche", {"lata 120 g", "pack 3 latas", "lata 1 kg"}, 160, "Estante 5"},
-    {"Tomate triturado", {"400 g", "800 g", "lata 3 kg"}, 70, "Estante 5"},
-    {"Pimientos del piquillo", {"250 g", "500 g", "lata 3 kg"}, 230, "Estante 5"},
-    {"Espárragos de Navarra"_cp, {"250 g", "500 g", "lata 3 kg"}, 350, "Estante 5"},
-    {"Aceitunas aliñadas"_cp, {"350 g", "1 kg", "3 kg"}, 150, "Estante 6"},
-    {"Miel de romero", {"250 g", "500 g", "1 kg"}, 390, "Estante 6"},
-    {"Mermelada de fresa", {"250 g", "500 g", "1 kg"}, 175, "Estante 6"},
-    {"Piñones"_cp, {"100 g", "250 g", "1 kg"}, 520, "Estante 6"},
-    {"Almendra marcona", {"200 g", "500 g", "1 kg"}, 410, "Estante 6"},
-    {"Pan de molde", {"450 g", "700 g", "1 kg"}, 150, "Mostrador"},
-    {"Pan de pueblo", {"250 g", "500 g", "1 kg"}, 90, "Mostrador"},
-    {"Vino tinto de Rioja", {"75 cl", "1,5 l", "caja 6 bot."}, 480, "Bodega"},
-    {"Vino blanco de Rueda", {"75 cl", "1,5 l", "caja 6 bot."}, 420, "Bodega"},
-    {"Cava brut", {"75 cl", "1,5 l", "caja 6 bot."}, 560, "Bodega"},
-    {"Sidra natural", {"70 cl", "1,5 l", "caja 6 bot."}, 210, "Bodega"},
-    {"Agua mineral", {"1,5 l", "garrafa 5 l", "pack 6 x 1,5 l"}, 40, "Almacén B"_cp},
-    {"Zumo de naranja", {"1 l", "pack 2 l", "pack 6 l"}, 135, "Almacén B"_cp},
-    {"Jabón de Marsella"_cp, {"1 pastilla", "3 pastillas", "6 pastillas"}, 85, "Almacén B"_cp},
-    {"Detergente en polvo", {"1 kg", "3 kg", "10 kg"}, 290, "Almacén B"_cp},
-};
-
-// What each supplier sells to the shop, as the expenses book names it.
-const char* const kSuministros[20][3] = {
-    {"Aceite oliva garrafa 5l", "Aceite girasol 5 l", "Vinagre Jerez caja"},
-    {"Harina de trigo 25 kg", "Azúcar saco 25 kg"_cp, "Sal saco 25 kg"},
-    {"Arroz bomba saco", "Arroz largo saco", "Lentejas saco 5 kg"},
-    {"Garbanzos saco 5 kg", "Alubias León saco"_cp, "Legumbre surtida"},
-    {"Café grano saco 5 kg"_cp, "Té verde caja"_cp, "Cacao caja 6 kg"},
-    {"Galletas María caja"_cp, "Magdalenas bandeja", "Bizcochos caja"},
-    {"Leche entera caja", "Leche desnatada caja", "Yogures caja 48"},
-    {"Queso manchego pieza", "Queso de Burgos caja", "Mantequilla caja"},
-    {"Jamón serrano pieza"_cp, "Chorizo de León"_cp, "Lomo embuchado"},
-    {"Huevos camperos 30 doc.", "Huevos docena", "Huevos de codorniz"},
-    {"Atún lata caja 48"_cp, "Sardinas caja 48", "Mejillones caja 48"},
-    {"Tomate triturado caja", "Piquillos caja 12", "Espárragos caja 12"_cp},
-    {"Aceitunas cubo 3 kg", "Encurtidos surtidos", "Alcaparras tarro"},
-    {"Miel romero caja 12", "Mermelada caja 12", "Membrillo caja"},
-    {"Piñones bolsa 1 kg"_cp, "Almendra bolsa 1 kg", "Nueces saco 5 kg"},
-    {"Pan de pueblo", "Pan de molde", "Bollería surtida"_cp},
-    {"Vino Rioja caja 6", "Vino Rueda caja 6", "Cava brut caja 6"},
-    {"Agua mineral palé"_cp, "Zumos caja 12", "Sidra caja 12"},
-    {"Jabón Marsella caja"_cp, "Detergente saco", "Lejía garrafa"_cp},
-    {"Bolsas de papel", "Rollos de caja", "Material de limpieza"},
-};
-const int kPrecioSuministro[20] = {2900, 1800, 2400, 2100, 6400, 1500, 1150, 5200, 9800, 1900,
-                                   5600, 2300, 1400, 2800, 4300, 85,   2600, 1700, 2200, 950};
-
-int DiasDelMes(int mes, int ano) {
-  static const int kDias[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool bisiesto = ano % 4 == 0 && (ano % 100 != 0 || ano % 400 == 0);
-  return mes == 2 && bisiesto ? 29 : kDias[mes - 1];
+    Falla(idioma::Txt(_("text too long for its field: %s"),
+                      dos::Cp437ToUtf8(texto.Bytes().data(), texto.size()).c_str()));
+  campo = texto;
 }
 
 // --------------------------------------------------------------- writing
@@ -250,7 +94,7 @@ void Escribe(const std::string& carpeta, const std::string& nombre, const std::v
 
 struct Persona {
   int32_t numero;
-  std::string nombre, apellido, calle, piso;
+  dos::Cadena437 nombre, apellido, calle, piso;
   int16_t num;
 };
 
@@ -263,15 +107,15 @@ std::vector<Persona> Personas() {
     Persona p;
     p.numero = n;
     p.nombre = a.De(kNombres);
-    const std::string ap1 = a.De(kApellidos), ap2 = a.De(kApellidos);
-    p.apellido = (ap1 + " " + ap2).size() <= 20 ? ap1 + " " + ap2 : ap1;
+    const dos::Cadena437 ap1 = a.De(kApellidos), ap2 = a.De(kApellidos);
+    p.apellido = (ap1 + " "_cp + ap2).size() <= 20 ? ap1 + " "_cp + ap2 : ap1;
     p.calle = a.De(kCalles);
     p.num = static_cast<int16_t>(a.Entre(1, 99));
     if (a.Uno(6)) {
-      p.piso = "Bajo";
+      p.piso = kBajo;
     } else {
-      p.piso = std::to_string(a.Entre(1, 8)) + "\xA7";  // º
-      if (!a.Uno(4)) p.piso += static_cast<char>('A' + a.Entre(0, 3));
+      p.piso = kPlantas[a.Entre(1, 8) - 1];
+      if (!a.Uno(4)) p.piso += kPuertas[a.Entre(0, 3)];
     }
     v.push_back(p);
   }
@@ -293,7 +137,7 @@ INFO_SOCIOS Registro(const Persona& p, Azar& a, int ano) {
   for (int i = 0; i < n; ++i) {
     ComprasSocios e{};
     e.mes = static_cast<uint8_t>(a.Entre(1, 12));
-    e.dia = static_cast<uint8_t>(a.Entre(1, DiasDelMes(e.mes, ano)));
+    e.dia = static_cast<uint8_t>(a.Entre(1, dos::DiasDelMes(e.mes, ano)));
     e.Cantidad = a.Uno(3) ? a.Entre(5, 60) * 25 : a.Entre(60, 900);
     c.push_back(e);
   }
@@ -342,7 +186,7 @@ std::vector<INFO_ARTICULOS> Articulos() {
     static const int kFactor[3] = {100, 190, 450};  // per cent of the smallest size's price
     for (int t = 0; t < 3; ++t) {
       INFO_ARTICULOS r{};
-      Pon(r.Articulo, std::string(b.nombre) + " " + b.tamanos[t], 42);
+      Pon(r.Articulo, dos::Cadena437(b.nombre) + " "_cp + b.tamanos[t], 42);
       const int precio = (b.precio * kFactor[t] / 100 + a.Entre(0, 20)) / 5 * 5;
       r.Precio = precio;
       r.PrecioArt = precio * (85 + a.Entre(0, 8)) / 100 / 5 * 5;  // members pay less
@@ -363,7 +207,7 @@ std::vector<INFO_PRECIOS> Gastos(int ano) {
     // Bread comes every week; the others now and then.
     const int prov = a.Uno(5) ? 16 : a.Entre(1, 20);
     g.Fecha.da_mon = static_cast<signed char>(a.Entre(1, 12));
-    g.Fecha.da_day = static_cast<signed char>(a.Entre(1, DiasDelMes(g.Fecha.da_mon, ano)));
+    g.Fecha.da_day = static_cast<signed char>(a.Entre(1, dos::DiasDelMes(g.Fecha.da_mon, ano)));
     g.Fecha.da_year = static_cast<int16_t>(ano % 100);
     const int cual = a.Entre(0, 2);
     Pon(g.Articulo, kSuministros[prov - 1][cual], 24);

@@ -6,23 +6,24 @@
 #include <iterator>
 
 #include "dos/cp437.h"
+#include "dos/texto437.h"
 
 namespace informe {
 
 namespace {
 
 template <size_t N>
-std::string Texto(const char (&campo)[N]) {
-  return dos::Cp437ToUtf8(campo, strnlen(campo, N));
+std::string Texto(const dos::Texto437<N>& campo) {
+  return dos::Cp437ToUtf8(campo.Bytes(), campo.Largo());
 }
 
 template <size_t N>
-std::string Bytes(const char (&campo)[N]) {
-  return std::string(campo, strnlen(campo, N));
+std::string Bytes(const dos::Texto437<N>& campo) {
+  return std::string(campo.Bytes(), campo.Largo());
 }
 
 template <size_t N>
-bool Vacio(const char (&campo)[N]) {
+bool Vacio(const dos::Texto437<N>& campo) {
   return campo[0] == 0;
 }
 

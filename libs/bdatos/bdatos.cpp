@@ -2,7 +2,6 @@
 // operation reads and writes.
 #include "bdatos/bdatos.h"
 
-#include <cstddef>
 #include <cstring>
 
 #include "bdatos_interno.h"
@@ -10,13 +9,6 @@
 
 using namespace bdatos_interno;
 
-static_assert(offsetof(Header, Eof_Code) == 13 && offsetof(Header, VerHi) == 14 &&
-              offsetof(Header, VerLow) == 15 && offsetof(Header, MyHeader) == 16 &&
-              offsetof(Header, NRegistros) == 233 && offsetof(Header, NRegTotal) == 237 &&
-              offsetof(Header, SizeReg) == 241);
-static_assert(offsetof(YourHeader, VerHi) == 15 && offsetof(YourHeader, VerLow) == 16 &&
-              offsetof(YourHeader, Other) == 17);
-static_assert(offsetof(BTree, pos) == 1);
 static_assert(sizeof(BTree) == diario::kEntry);
 
 namespace {
@@ -36,16 +28,6 @@ const char* const kTextos[] = {
 }  // namespace
 
 namespace bdatos_interno {
-
-Header CabeceraNueva() {
-  Header h;
-  std::memset(&h, 0, sizeof h);
-  std::memcpy(h.NBD, "BDatos::KW::", 13);
-  h.Eof_Code = 0x1A;
-  h.VerHi = 1;
-  h.VerLow = 0;
-  return h;
-}
 
 void Cabecera(diario::Change& c, const Header& antes, const Header& despues) {
   const uint8_t* a = Bytes(&antes);
@@ -75,7 +57,7 @@ BDatos::BDatos()
     : lError(0),
       cError{},
       MyHeader{},
-      BDatosHeader(CabeceraNueva()),
+      BDatosHeader(libro::NuevaCabecera()),
       NRegActual(0),
       filename{},
       rError(1),

@@ -60,7 +60,7 @@ int BDatos::AbrirReg(const char* file, int32_t sizereg, const BDatosOpciones& op
   const std::string name = dos::resolve_filename(file);
   const std::string diario = name + ".jrn";
 
-  Header h = CabeceraNueva();
+  Header h = libro::NuevaCabecera();
   h.MyHeader = MyHeader;
   h.SizeReg = sizereg;
   dos::File f;

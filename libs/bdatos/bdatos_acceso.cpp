@@ -37,7 +37,7 @@ int BDatos::Accede(int32_t pos, BTree* e) {
   if (pos < 0 || pos >= BDatosHeader.NRegistros) return Falla(4);
   if (!Recupera()) return Falla(4);
   NRegActual = pos;
-  if (pos >= Limite() || !LeeEntrada(pos, e) || e->code != kVivo || e->pos < 0 ||
+  if (pos >= Limite() || !LeeEntrada(pos, e) || e->code != libro::kVivo || e->pos < 0 ||
       e->pos >= Limite())
     return Falla(4);
   return 0;
@@ -87,7 +87,7 @@ int BDatos::LeeReg(void* dato, int32_t pos) {
     int32_t area;
     std::memcpy(&area, e + 1, sizeof area);
     const auto ka = static_cast<uint64_t>(int64_t{area} - LecturaDesde);
-    if (e[0] == kVivo && ka < LecturaAreas) {
+    if (e[0] == libro::kVivo && ka < LecturaAreas) {
       NRegActual = UltimaLeida = pos;
       Copia(dato, Lectura.p + ka * static_cast<uint64_t>(hueco) + sizeof(BTree),
             static_cast<size_t>(BDatosHeader.SizeReg));
@@ -111,7 +111,7 @@ int BDatos::LeeRegDirecto(void* dato, int32_t pos) {
     std::memcpy(&e, Lectura.p + (pos - LecturaDesde) * hueco, sizeof e);
   else if (!LeeEntrada(pos, &e))
     return Falla(4);
-  if (e.code != kVivo || e.pos < 0 || e.pos >= Limite()) return Falla(4);
+  if (e.code != libro::kVivo || e.pos < 0 || e.pos >= Limite()) return Falla(4);
   const auto s = static_cast<size_t>(BDatosHeader.SizeReg);
   if (EnLectura(e.pos))
     std::memcpy(dato, Lectura.p + (e.pos - LecturaDesde) * hueco + sizeof e, s);

@@ -32,7 +32,7 @@ int BDatos::InsReg(const void* dato, int32_t pos, char ab) {
     return Falla(4);
   }
   const int32_t t = N == 0 ? 0 : (pos + tras < N ? pos + tras : pos);
-  const BTree nueva{kVivo, a};
+  const BTree nueva{libro::kVivo, a};
 
   // Slots t .. N take the new entry and the entries of t .. N - 1; a new
   // slot N is written whole, entry and record together.
@@ -123,7 +123,7 @@ int BDatos::DelReg(int32_t pos) {
   std::memcpy(nuevas, viejas + e5, e5 * static_cast<size_t>(corrida - 1));
   BTree borrado;
   std::memcpy(&borrado, viejas, e5);
-  borrado.code = kLibre;
+  borrado.code = libro::kLibre;
   std::memcpy(nuevas + e5 * static_cast<size_t>(corrida - 1), &borrado, e5);
 
   Header h = BDatosHeader;

@@ -1,5 +1,6 @@
-// What the parts of BDatos share beyond its class: the entry codes and the
-// pieces every change is built from. Not for the library's users.
+// What the parts of BDatos share beyond its class: the pieces every change
+// is built from. Not for the library's users. The layout, the entry codes
+// and a new file's header are the format's (libros/formato_fichero.h).
 #pragma once
 
 #include <cstdint>
@@ -9,12 +10,7 @@
 
 namespace bdatos_interno {
 
-constexpr char kVivo = 0x20;               // live entry
-constexpr char kLibre = 0x2A;              // free entry
 constexpr int64_t kMaxOffset = INT32_MAX;  // offsets are signed 32-bit in the format
-
-// A header as a new file gets it: signature, version 1.0, nothing else.
-Header CabeceraNueva();
 
 inline const uint8_t* Bytes(const void* p) { return static_cast<const uint8_t*>(p); }
 

@@ -288,7 +288,7 @@ const void* BDatos::RegistroOrden(int32_t pos, void* dato, BTree* e) {
     return nullptr;
   }
   *e = Indice[pos];
-  if (e->code != kVivo || e->pos < 0 || e->pos >= SlotsVista) {
+  if (e->code != libro::kVivo || e->pos < 0 || e->pos >= SlotsVista) {
     Falla(4);
     return nullptr;
   }

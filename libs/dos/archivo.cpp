@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 
 namespace dos {
 
@@ -46,6 +47,26 @@ void Free::operator()(void* p) const { std::free(p); }
 
 namespace {
 
+// The file `tmp` takes the name `path` while no file has it; false, with
+// errno (EEXIST when one has), when it cannot. `tmp` is locked by its
+// writer, or a name only it uses.
+bool name_new(const std::string& tmp, const char* path) {
+  if (calls.link(tmp.c_str(), path) == 0) {
+    // A "<path>.new" that stays is removed by the next creator.
+    calls.unlink(tmp.c_str());
+    return true;
+  }
+  // A file system without links: the temporary is its writer's alone, so
+  // only a file made by someone else could be replaced.
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+  struct stat st;
+  if (::stat(path, &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return calls.rename(tmp.c_str(), path) == 0;
+}
+
 // Writes the new file's first bytes to "<path>.new" and gives it the name
 // `path`; the descriptor returned is the new file's, locked. Invalid, with
 // errno EEXIST, when `path` appeared meanwhile, and with EWOULDBLOCK when
@@ -79,19 +100,7 @@ Descriptor create_whole(const char* path, const void* initial, size_t n, bool sy
   } else if (errno != ENOENT) {
     return give_up();
   }
-  if (calls.link(tmp.c_str(), path) == 0) {
-    calls.unlink(tmp.c_str());  // as in give_up
-  } else {
-    // A file system without links: the temporary file's lock keeps other
-    // creators away, so only a file made by someone else could be replaced.
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return give_up();
-    struct stat st;
-    if (::stat(path, &st) == 0) {
-      errno = EEXIST;
-      return give_up();
-    }
-    if (calls.rename(tmp.c_str(), path) != 0) return give_up();
-  }
+  if (!name_new(tmp, path)) return give_up();
   if (sync && !sync_dir(path)) {
     // Refused all the same; a book that stays holds its whole header.
     calls.unlink(path);
@@ -203,7 +212,7 @@ bool sync_dir(const std::string& path) {
   return fd.valid() && sync(fd.get());
 }
 
-int rename_synced(const char* from, const char* to) {
+int take_name(const char* from, const char* to) {
   if (calls.rename(from, to) != 0) return -1;
   const std::string there = folder_of(to), here = folder_of(from);
   if (sync_dir(to) && (here == there || sync_dir(from))) return 0;
@@ -212,6 +221,125 @@ int rename_synced(const char* from, const char* to) {
   const int e = errno;
   if (calls.rename(to, from) == 0) errno = e;
   return -1;
+}
+
+bool Appender::put(const void* p, size_t n) {
+  errno = 0;
+  if (!write_at(fd_, p, n, pos_)) {
+    error_ = errno != 0 ? errno : ENOSPC;  // nothing more taken: no room
+    return false;
+  }
+  pos_ += static_cast<int64_t>(n);
+  return true;
+}
+
+namespace {
+
+constexpr std::string_view kUnique = "XXXXXX";
+
+// Puts letters and digits in place of the six X that end `name`, drawn
+// from the clock, the process and the names drawn before.
+void fill_unique(std::string& name) {
+  static constexpr char kSigns[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static uint64_t state = 0;
+  struct timespec ts {};
+  ::clock_gettime(CLOCK_REALTIME, &ts);  // cannot fail with this clock
+  state = state * 6364136223846793005u + 1442695040888963407u +
+          (static_cast<uint64_t>(ts.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32) ^
+           static_cast<uint64_t>(ts.tv_sec));
+  uint64_t v = state;
+  for (size_t i = name.size() - kUnique.size(); i < name.size(); ++i) {
+    name[i] = kSigns[v % (sizeof kSigns - 1)];
+    v /= sizeof kSigns - 1;
+  }
+}
+
+// Creates the temporary `name` as WholeFile says (filling in its six X);
+// invalid, with errno, when it cannot be.
+Descriptor create_temporary(std::string& name, bool locked) {
+  constexpr int kNew = O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC;
+  if (locked) {
+    Descriptor fd(calls.open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd.valid()) return fd;
+    struct stat taken, now;
+    int e = 0;
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(fd.get(), &taken) != 0) {
+      e = errno;
+    } else if (::stat(name.c_str(), &now) != 0 || now.st_dev != taken.st_dev ||
+               now.st_ino != taken.st_ino) {
+      e = EWOULDBLOCK;  // another writer gave it a name while this one waited
+    } else if (calls.ftruncate(fd.get(), 0) != 0) {
+      e = errno;
+    }
+    if (e != 0) {
+      fd.reset();
+      errno = e;
+    }
+    return fd;
+  }
+  if (name.ends_with(kUnique)) {
+    const std::string pattern = name;
+    for (int tries = 0; tries < 100; ++tries) {
+      name = pattern;
+      fill_unique(name);
+      Descriptor fd(calls.open(name.c_str(), kNew, 0666));
+      if (fd.valid() || errno != EEXIST) return fd;
+    }
+    return Descriptor();  // errno EEXIST
+  }
+  Descriptor fd(calls.open(name.c_str(), kNew, 0666));
+  if (!fd.valid() && errno == EEXIST && calls.unlink(name.c_str()) == 0)
+    fd = Descriptor(calls.open(name.c_str(), kNew, 0666));
+  return fd;
+}
+
+// A temporary removed when its owner goes, unless it took its name.
+struct Leftover {
+  std::string name;
+  bool placed = false;
+  ~Leftover() {
+    const int e = errno;
+    // A failed removal leaves a name no file layer writer takes for its own.
+    if (!placed) calls.unlink(name.c_str());
+    errno = e;
+  }
+};
+
+}  // namespace
+
+Written write_whole(const std::string& path, const std::function<bool(Appender&)>& write,
+                    const WholeFile& how) {
+  Written r;
+  r.temporary = how.temporary.empty() ? path + "." + std::string(kUnique) : how.temporary;
+  const auto failed = [&r](Step step, int error) {
+    r.failed = step;
+    r.error = error;
+    return r;
+  };
+  Descriptor fd = create_temporary(r.temporary, how.locked);
+  if (!fd.valid()) return failed(Step::kCreate, errno);
+  // Declared after the descriptor: removed while still held (and locked).
+  Leftover leftover{r.temporary};
+  struct stat old;
+  if (how.keep_mode && ::stat(path.c_str(), &old) == 0 &&
+      ::fchmod(fd.get(), old.st_mode & 07777) != 0)
+    return failed(Step::kMode, errno);
+  Appender out(fd.get());
+  if (!write(out)) return failed(Step::kWrite, out.error());
+  if (!sync(fd.get())) return failed(Step::kSync, errno);
+  const bool named = how.replace ? calls.rename(r.temporary.c_str(), path.c_str()) == 0
+                                 : name_new(r.temporary, path.c_str());
+  if (!named) return failed(Step::kName, errno);
+  leftover.placed = true;
+  // Closed only now: a locked temporary keeps its lock until it has the name.
+  if (::close(fd.release()) != 0) return failed(Step::kClose, errno);
+  if (!sync_dir(path)) return failed(Step::kSyncDir, errno);
+  return r;
+}
+
+Written write_whole(const std::string& path, std::string_view bytes, const WholeFile& how) {
+  return write_whole(
+      path, [bytes](Appender& out) { return out.put(bytes); }, how);
 }
 
 int64_t length(FILE* f) {

@@ -1,5 +1,9 @@
 #include "dos/cp437.h"
 
+#include <algorithm>
+#include <array>
+#include <utility>
+
 namespace dos {
 
 const char32_t kCp437ToUnicode[256] = {
@@ -28,9 +32,60 @@ const char32_t kCp437ToUnicode[256] = {
 #undef H
 };
 
-int UnicodeToCp437(char32_t cp) {
+int Cp437Byte(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
-  return detail::HighByte(cp);
+  // Each character of bytes 1..255 with its byte, by character.
+  using Par = std::pair<char32_t, int>;
+  static const std::array<Par, 255> inversa = [] {
+    std::array<Par, 255> v;
+    for (int b = 1; b < 256; ++b) v[static_cast<size_t>(b - 1)] = {kCp437ToUnicode[b], b};
+    std::sort(v.begin(), v.end());
+    return v;
+  }();
+  const auto it = std::lower_bound(inversa.begin(), inversa.end(), Par{cp, 0});
+  return it != inversa.end() && it->first == cp ? it->second : -1;
+}
+
+int UnicodeToCp437(char32_t cp) {
+  const int b = Cp437Byte(cp);
+  return b >= 0x20 && b != 0x7F ? b : -1;
+}
+
+bool Utf8ToCp437(std::string_view s, std::string* out, FaltaCp437* falta) {
+  out->clear();
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    char32_t cp = b;
+    std::size_t largo = 1;
+    char32_t minimo = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      cp = b & 0x1F, largo = 2, minimo = 0x80;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      cp = b & 0x0F, largo = 3, minimo = 0x800;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      cp = b & 0x07, largo = 4, minimo = 0x10000;
+    } else if (b >= 0x80) {
+      largo = 0;
+    }
+    for (std::size_t k = 1; largo && k < largo; ++k) {
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+        largo = 0;
+      else
+        cp = cp << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    if (!largo || cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      *falta = {i, 0, 0};
+      return false;
+    }
+    const int c = Cp437Byte(cp);
+    if (c < 0) {
+      *falta = {i, largo, cp};
+      return false;
+    }
+    *out += static_cast<char>(c);
+    i += largo;
+  }
+  return true;
 }
 
 void AppendUtf8(std::string& s, char32_t c) {

@@ -333,10 +333,16 @@ void TerminalBackend::DrawCell(int i, const Cell& c) {
   mvwadd_wch(stdscr, i / kCols, i % kCols, &cc);
 }
 
+// 0 hides the cursor, 1 shows the normal one, 2 the solid block. The block
+// goes through the normal cursor: on tmux and screen the "very visible"
+// sequence alone does not show a hidden cursor. ERR: the terminal has no
+// such sequence and keeps its cursor as it was (where it has no block, the
+// normal one stays shown); there is nothing else to do.
 void TerminalBackend::SetCursor(int visibility) {
   if (visibility == cursor_) return;
   cursor_ = visibility;
-  curs_set(visibility);
+  if (visibility == 2) (void)curs_set(1);
+  (void)curs_set(visibility);
 }
 
 void TerminalBackend::ShowNotice() {

@@ -46,7 +46,7 @@ void Centrada(const char* s, int y) {
 
 }  // namespace
 
-int Optar(int optar, ...) {
+int OptarTextos(int optar, ...) {
   Boton_Texto bt[2] = {};
   bt[0].x = 22;
   bt[0].y = 15;

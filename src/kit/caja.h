@@ -8,8 +8,14 @@
 // optar 0: a message, removed at the next key (left waiting) or click;
 // 1: a question, 1 on Aceptar and 0 on Cancelar; 3: the box left standing,
 // under a form or while the program works. A call while a box stands first
-// removes it, and Optar(3, ...) then only removes it.
-int Optar(int optar, ...);
+// removes it, and Optar(3, ...) then only removes it. Each argument is
+// taken as the const char* it converts to (a "..."_cp literal included)
+// before it reaches the C variadic list of OptarTextos.
+int OptarTextos(int optar, ...);
+template <class... Texto>
+int Optar(int optar, const Texto&... lineas) {
+  return OptarTextos(optar, static_cast<const char*>(lineas)...);
+}
 
 // The notice that a book is open in another copy of the program, until a
 // key or a click; the keyboard is emptied after it.

@@ -7,7 +7,12 @@
 // Edits s in place in a field of X1 cells at (X0, Y0), text cc on cf:
 // at most lmax characters, digits only when numalp is 1. Ends on Enter, an
 // extended key or Escape, drops the trailing blanks and flushes the
-// keyboard; 256 after Escape, else 0. Y1 is not used.
+// keyboard (an extended key's scan code with it); 256 after Escape, else 0.
+// Every key beeps but Escape, a character taken and a Backspace that erases
+// one: Enter and an extended key beep as they end the field, and a key
+// refused beeps and the field stays open (a control key, 255, a non-digit
+// in a digits field, a character past lmax, Backspace on an empty field).
+// Y1 is not used.
 int InputCadenaG(char* s, int numalp, int lmax, int cc, int cf, int X0, int Y0, int X1, int Y1);
 void BEEP();
 void VaciaTeclado();  // reads and drops every pending key, a put-back one too

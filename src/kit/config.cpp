@@ -1,7 +1,7 @@
 // The colour settings of the cells and input fields.
 #include "kit/config.h"
 
-CONFIG Config = {
+const CONFIG Config = {
     1,   // FillBgS
     1,   // FillBgC
     4,   // NumFg

@@ -10,4 +10,4 @@ struct CONFIG {
   char Printer;
   char PrintTo[80];
 };
-extern CONFIG Config;
+extern const CONFIG Config;

@@ -1,9 +1,8 @@
 // The printer listing of a whole book: pages, headings, form feeds, the
-// file written under a temporary name, and the message boxes of the print
-// button.
+// file written whole through the file layer, and the message boxes of the
+// print button.
 #include "kit/listado.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,16 +23,6 @@ namespace {
 constexpr int kAncho = pc::kCols;  // columns of the printer
 constexpr std::size_t kCaja = 41;  // columns of a line of the message box
 
-// The temporary file of a listing being written: removed when its owner
-// goes, unless it has taken the final name.
-struct Temporal {
-  std::string nombre;
-  bool renombrado = false;
-  ~Temporal() {
-    if (!nombre.empty() && !renombrado) ::unlink(nombre.c_str());
-  }
-};
-
 // A code page 437 line as UTF-8, ended by a newline.
 void Linea(std::string& out, const char* s) {
   out += dos::Cp437ToUtf8(s, std::strlen(s));
@@ -46,7 +35,7 @@ void Titulo(std::string& out, const ListadoLibro& L, pc::Date hoy, int32_t pagin
             int32_t paginas) {
   char derecha[kAncho + 1];
   std::snprintf(derecha, sizeof derecha, "%02d-%02d-%04d   %s %d de %d", hoy.day, hoy.month,
-                hoy.year, "Página"_cp, pagina, paginas);
+                hoy.year, "Página"_cp.Bytes(), pagina, paginas);
   const std::size_t lado = std::strlen(derecha);
   std::string linea(L.titulo, strnlen(L.titulo, kAncho - lado));
   linea.resize(kAncho - lado, ' ');
@@ -65,34 +54,14 @@ void Total(std::string& out, const ListadoLibro& L, int64_t suma) {
   Linea(out, linea);
 }
 
-// Writes out at *pos; false with errno set when it cannot be written whole.
-bool Escribe(int fd, const std::string& out, int64_t* pos) {
-  errno = 0;
-  if (!dos::write_at(fd, out.data(), out.size(), *pos)) {
-    if (errno == 0) errno = ENOSPC;  // nothing more taken: no room
-    return false;
-  }
-  *pos += static_cast<int64_t>(out.size());
-  return true;
-}
-
-// Creates the temporary file; its name carries the process id, so a file
-// already under it is a leftover of a process that ended.
-dos::Descriptor CreaTemporal(const std::string& nombre) {
-  constexpr int kModo = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
-  int fd = dos::calls.open(nombre.c_str(), kModo, 0666);
-  if (fd < 0 && errno == EEXIST && ::unlink(nombre.c_str()) == 0)
-    fd = dos::calls.open(nombre.c_str(), kModo, 0666);
-  return dos::Descriptor(fd);
-}
-
-// Reads every record and writes the pages; false with r.error or r.fallido
-// set when a record cannot be read or the file cannot be written.
-bool EscribePaginas(const ListadoLibro& L, int fd, pc::Date hoy, ResultadoListado& r) {
+// Reads every record and writes the pages, one at a time; false with
+// r.fallido set when a record cannot be read, or when a page cannot be
+// written.
+bool EscribePaginas(const ListadoLibro& L, dos::Appender& fichero, pc::Date hoy,
+                    ResultadoListado& r) {
   std::vector<unsigned char> registro(static_cast<std::size_t>(L.tamano));
   const int32_t cuenta = L.bd->Registros();
   r.paginas = cuenta == 0 ? 1 : (cuenta - 1) / kLineasListado + 1;
-  int64_t pos = 0;
   int64_t suma = 0;
   int32_t i = 0;
   for (int32_t pagina = 1; pagina <= r.paginas; ++pagina) {
@@ -112,10 +81,7 @@ bool EscribePaginas(const ListadoLibro& L, int fd, pc::Date hoy, ResultadoListad
     }
     Linea(out, L.cierre);
     if (pagina == r.paginas && L.Importe) Total(out, L, suma);
-    if (!Escribe(fd, out, &pos)) {
-      r.error = errno;
-      return false;
-    }
+    if (!fichero.put(out)) return false;
   }
   return true;
 }
@@ -132,7 +98,7 @@ void Motivo(int error, char* s, std::size_t n) {
       break;
     case ENOSPC:
     case EDQUOT:
-      std::snprintf(s, n, "%s", "el disco está lleno"_cp);
+      std::snprintf(s, n, "%s", "el disco está lleno"_cp.Bytes());
       break;
     case EFBIG:
       std::snprintf(s, n, "el fichero es demasiado grande");
@@ -147,7 +113,7 @@ void Motivo(int error, char* s, std::size_t n) {
       std::snprintf(s, n, "el nombre es demasiado largo");
       break;
     default:
-      std::snprintf(s, n, "error del sistema %s %d", "nº"_cp, error);
+      std::snprintf(s, n, "error del sistema %s %d", "nº"_cp.Bytes(), error);
       break;
   }
 }
@@ -156,21 +122,15 @@ void Motivo(int error, char* s, std::size_t n) {
 
 ResultadoListado EscribeListado(const ListadoLibro& L, const char* fichero, pc::Date hoy) {
   ResultadoListado r;
-  Temporal temporal{std::string(fichero) + "." + std::to_string(::getpid()) + ".nuevo"};
-  dos::Descriptor fd = CreaTemporal(temporal.nombre);
-  if (!fd.valid()) {
-    r.error = errno;
-    temporal.nombre.clear();  // not created: nothing to remove
-  } else if (EscribePaginas(L, fd.get(), hoy, r)) {
-    if (!dos::sync(fd.get()))
-      r.error = errno;
-    else if (::close(fd.release()) != 0)
-      r.error = errno;
-    else if (std::rename(temporal.nombre.c_str(), fichero) != 0)
-      r.error = errno;
-    else
-      r.escrito = temporal.renombrado = true;
-  }
+  dos::WholeFile como;
+  // The process id makes it this writer's own: a file under it is left by
+  // a process that ended.
+  como.temporary = std::string(fichero) + "." + std::to_string(::getpid()) + ".nuevo";
+  const dos::Written w = dos::write_whole(
+      fichero, [&](dos::Appender& out) { return EscribePaginas(L, out, hoy, r); }, como);
+  r.escrito = w.failed == dos::Step::kNone || w.failed == dos::Step::kClose ||
+              w.failed == dos::Step::kSyncDir;
+  r.error = w.error;
   if (r.escrito)
     r.registros = L.bd->Registros();
   else if (r.fallido < 0 && r.error == 0)
@@ -195,14 +155,19 @@ void ImprimeListado(const ListadoLibro& L) {
   const ResultadoListado r = EscribeListado(L, fichero.c_str(), pc::today());
 
   char l1[kAncho + 1], l2[kAncho + 1];
-  if (r.escrito) {
+  if (r.escrito && r.error != 0) {
+    Motivo(r.error, l1, sizeof l1);
+    Optar(0, "ATENCION", "El listado está escrito en el fichero"_cp, nombre.c_str(),
+          "pero un corte de luz puede perderlo:", l1, nullptr);
+  } else if (r.escrito) {
     const bool uno = r.registros == 1;
     std::snprintf(l1, sizeof l1, "%d %s en %d %s", r.registros, uno ? "registro" : "registros",
-                  r.paginas, r.paginas == 1 ? "página"_cp : "páginas"_cp);
+                  r.paginas, (r.paginas == 1 ? "página"_cp : "páginas"_cp).Bytes());
     std::snprintf(l2, sizeof l2, "%s en el fichero", uno ? "escrito" : "escritos");
     Optar(0, "Listado escrito", l1, l2, nombre.c_str(), "de la carpeta actual", nullptr);
   } else if (r.fallido >= 0) {
-    std::snprintf(l1, sizeof l1, "No se pudo leer el registro %s %d", "nº"_cp, r.fallido + 1);
+    std::snprintf(l1, sizeof l1, "No se pudo leer el registro %s %d", "nº"_cp.Bytes(),
+                  r.fallido + 1);
     Optar(0, "ATENCION", l1, "del libro: el listado no se ha", "escrito y el fichero",
           nombre.c_str(), "no ha cambiado.", nullptr);
   } else {

@@ -36,14 +36,18 @@ struct ResultadoListado {
   bool escrito = false;   // the listing took its name
   int32_t registros = 0;  // records in the listing
   int32_t paginas = 0;
-  int error = 0;         // 0, or the errno of the failed create, write, sync, close or rename
+  // 0, or the errno of the failed create, write, sync or naming; with
+  // `escrito`, of the close or the folder's sync after the name, which a
+  // power cut may then undo.
+  int error = 0;
   int32_t fallido = -1;  // the record that could not be read, or -1
 };
 
 // Writes the listing of the whole book to `fichero`, dated `hoy`. It is
 // written under a temporary name beside it ("<fichero>.<pid>.nuevo") and
-// takes the name only once whole and synced; after any failure the
-// temporary is removed and `fichero` is as it was. The book is only read,
+// takes the name only once whole and synced, then the folder is synced;
+// after a failure before the name the temporary is removed and `fichero`
+// is as it was. The book is only read,
 // into a buffer of the listing's own: the working record is untouched; the
 // book's current position is left on the last record read (the table reads
 // its cursor record back).

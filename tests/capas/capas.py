@@ -11,6 +11,10 @@ below it:
   src/ (the screens)                    src/kit and libs/
   tools/                                libs/, never libs/pc nor src/
 
+One narrow exception: libs/bdatos may include "libros/formato_fichero.h",
+the header-only description of the record file format, and no other header
+of libs/libros.
+
 A library's internal headers (beside its sources, not under include/) are
 for that library alone, and curses is for libs/pc alone.
 
@@ -30,6 +34,8 @@ PERMITIDAS = {
     "pantallas": set(LIBS) | {"kit"},
     "tools": {"dos", "libros", "bdatos"},
 }
+# Single headers a layer may use of a layer it otherwise may not.
+EXCEPCIONES = {"bdatos": {"libros/formato_fichero.h"}}
 NOMBRE = {"dos": "libs/dos", "libros": "libs/libros", "pc": "libs/pc", "bdatos": "libs/bdatos",
           "kit": "src/kit", "pantallas": "src/", "tools": "tools/"}
 CURSES = re.compile(r"^(n?curses(w)?/.*|n?cursesw?\.h|curses\.h|term\.h|panel\.h|menu\.h|form\.h)$")
@@ -93,7 +99,8 @@ def fallos(raiz):
                             out.append(f'{donde}: "{nombre}" is no header of a layer')
                         elif interno and destino != capa:
                             out.append(f'{donde}: "{nombre}" is internal to {NOMBRE[destino]}')
-                        elif destino != capa and destino not in PERMITIDAS[capa]:
+                        elif (destino != capa and destino not in PERMITIDAS[capa]
+                              and nombre not in EXCEPCIONES.get(capa, ())):
                             out.append(f'{donde}: {NOMBRE[capa]} may not use {NOMBRE[destino]} ("{nombre}")')
                         elif destino == capa and capa in LIBS and not dirpath.startswith(
                                 os.path.join(raiz, "libs", capa)):

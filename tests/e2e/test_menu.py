@@ -53,8 +53,7 @@ def colours_are_the_pc_colours(binary):
 
 def eight_colour_terminals_show_bright_text_as_bold(binary):
     if not h.has_terminfo("screen"):
-        print("      skipped: no terminfo entry for screen")
-        return
+        h.skip("no terminfo entry for screen")
     with h.Session(binary, env={"TERM": "screen"}) as s:  # 8 colours, 64 pairs
         h.to_menu(s)
         col = s.screen()[17].index("SALIR") + 1

@@ -6,12 +6,29 @@ hot letter underlined in it."""
 
 import os
 import shlex
+import subprocess
 import time
 
 import tmuxharness as h
 
 C_LOCALE = {"LC_ALL": "C", "LANG": "C"}
-TERMS = ("xterm-256color", "tmux-256color", "screen", "linux", "vt100")
+TERMS = ("xterm-256color", "tmux-256color", "screen-256color", "screen", "linux", "vt100")
+
+
+def present_terms():
+    return [t for t in TERMS if h.has_terminfo(t)]
+
+
+def skip_missing_terms():
+    """Once the terminals present have passed: a skip naming the others."""
+    missing = [t for t in TERMS if not h.has_terminfo(t)]
+    if missing:
+        h.skip("no terminfo entry for " + ", ".join(missing))
+
+
+def has_cap(term, cap):
+    """Whether the terminfo entry of term has the string capability cap."""
+    return subprocess.run(["tput", "-T", term, cap], capture_output=True).returncode == 0
 
 # What tmux shows for the letters of the line-drawing set (the DEC special
 # graphics): capture-pane gives the letter, between SO and SI with -e.
@@ -215,8 +232,7 @@ def without_utf8_letters_are_plain(binary):
 
 def vt100_menu_works_with_reverse_buttons(binary):
     if not h.has_terminfo("vt100"):
-        print("      skipped: no terminfo entry for vt100")
-        return
+        h.skip("no terminfo entry for vt100")
     with h.Session(binary, env={"TERM": "vt100"}) as s:
         h.to_menu(s)
         cells = faces(s)
@@ -240,8 +256,7 @@ def vt100_menu_works_with_reverse_buttons(binary):
 
 def vt100_table_cursor_and_fields_are_reverse(binary):
     if not h.has_terminfo("vt100"):
-        print("      skipped: no terminfo entry for vt100")
-        return
+        h.skip("no terminfo entry for vt100")
     with h.Session(binary, env={"TERM": "vt100", **C_LOCALE}) as s:
         h.to_menu(s)
         s.send_keys("l")
@@ -297,10 +312,7 @@ def without_utf8_waiting_stays_idle(binary):
 
 
 def every_terminal_type_shows_and_ends_the_menu(binary):
-    for term in TERMS:
-        if not h.has_terminfo(term):
-            print(f"      skipped {term}: no terminfo entry")
-            continue
+    for term in present_terms():
         for env in ({"TERM": term}, {"TERM": term, **C_LOCALE}):
             with h.Session(binary, env=env) as s:
                 h.to_menu(s)
@@ -318,10 +330,49 @@ def every_terminal_type_shows_and_ends_the_menu(binary):
                 assert s.exit_status() == 0, (env, s.describe())
                 assert "SALIR al DOS" in "\n".join(s.wait_for(h.PROMPT)), (env, s.describe())
                 assert s.stderr() == "", (env, s.stderr())
+    skip_missing_terms()
+
+
+def every_terminal_type_shows_the_cursor_in_a_field_only(binary):
+    for term in present_terms():
+        # A terminal that cannot hide its cursor (vt100) shows it throughout.
+        hidden = "0" if has_cap(term, "civis") else "1"
+        with h.Session(binary, env={"TERM": term}) as s:
+            def cursor(want, row=None):
+                def seen():
+                    flag, y = s.pane("#{cursor_flag} #{cursor_y}").split()
+                    return flag == want and (row is None or int(y) == row)
+                h.wait_until(seen, f"{term}: cursor_flag {want} on row {row}", describe=s.describe)
+
+            s.wait_for("Año:")
+            cursor("1", s.row_of("Año:") - 1)  # the working year's field
+            h.to_menu(s)
+            cursor(hidden)
+            s.send_keys("l")
+            s.wait_for("Ctrl-F buscar")
+            cursor(hidden)
+            s.send_keys("C-f")
+            s.wait_for("Comando: Buscar")
+            cursor(hidden)
+            s.send_keys("Enter")  # opens the article's field
+            cursor("1", s.row_of("Articulo:") - 1)
+            before = h.io_counters(s.pid())
+            s.send_keys("Escape")  # and closes it
+            h.settle(s.pid(), before)  # read (where the cursor stays, nothing else shows it)
+            cursor(hidden)
+            s.send_keys("M-c")
+            s.wait_gone("Comando: Buscar")
+            s.send_keys("M-m")
+            s.wait_for("SALIR al DOS")
+            cursor(hidden)
+            s.send_keys("a")
+            assert s.exit_status() == 0, (term, s.describe())
+    skip_missing_terms()
 
 
 if __name__ == "__main__":
     h.main([without_utf8_frames_come_in_the_line_drawing_set, without_utf8_the_layout_is_cell_exact,
             without_utf8_letters_are_plain, vt100_menu_works_with_reverse_buttons,
             vt100_table_cursor_and_fields_are_reverse, without_utf8_waiting_stays_idle,
-            every_terminal_type_shows_and_ends_the_menu])  # fmt: skip
+            every_terminal_type_shows_and_ends_the_menu,
+            every_terminal_type_shows_the_cursor_in_a_field_only])  # fmt: skip

@@ -493,20 +493,34 @@ def to_menu(s, timeout=DEADLINE):
                    max(0.1, end - time.monotonic()), s.describe)  # fmt: skip
 
 
+SKIP_CODE = 77  # the e2e tests' SKIP_RETURN_CODE in CTest
+
+
+class Skipped(Exception):
+    """A case that cannot run here; raised by skip()."""
+
+
+def skip(why):
+    raise Skipped(why)
+
+
 def main(tests):
     """Runs the test functions given, each with the binary's path; exits
-    non-zero when one fails."""
+    1 when one fails, else SKIP_CODE when one could not run, else 0."""
     if len(sys.argv) != 2:
         print(f"usage: {sys.argv[0]} path/to/torvenia", file=sys.stderr)
         sys.exit(2)
     binary = sys.argv[1]
-    failed = 0
+    failed = skipped = 0
     for test in tests:
         start = time.monotonic()
         try:
             test(binary)
             print(f"ok    {test.__name__} ({time.monotonic() - start:.1f} s)")
+        except Skipped as e:
+            skipped += 1
+            print(f"skip  {test.__name__}: {e}")
         except Exception as e:  # report and go on with the next test
             failed += 1
             print(f"FAIL  {test.__name__}: {type(e).__name__}: {e}")
-    sys.exit(1 if failed else 0)
+    sys.exit(1 if failed else SKIP_CODE if skipped else 0)

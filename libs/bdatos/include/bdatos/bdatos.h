@@ -15,45 +15,17 @@
 #include <string>
 
 #include "dos/propios.h"
+#include "libros/formato_fichero.h"
 
 namespace diario {
 struct Change;
 }
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "record files are little-endian");
-
-#pragma pack(push, 1)
-
-// The using program's part of the header.
-struct YourHeader {
-  char ProgName[15];
-  char VerHi;
-  char VerLow;
-  char Other[200];
-};
-
-struct Header {
-  char NBD[13];   // "BDatos::KW::"
-  char Eof_Code;  // 0x1A
-  char VerHi;     // 1
-  char VerLow;    // 0
-  YourHeader MyHeader;
-  int32_t NRegistros;  // live records
-  int32_t NRegTotal;   // slots, live and free
-  int32_t SizeReg;     // bytes per record
-};
-
-// Index entry: code 0x20 live, 0x2A free; pos names the record area.
-struct BTree {
-  char code;
-  int32_t pos;
-};
-
-#pragma pack(pop)
-
-static_assert(sizeof(YourHeader) == 217);
-static_assert(sizeof(Header) == 245);
-static_assert(sizeof(BTree) == 5);
+// The header, the using program's part of it and an index entry, as the
+// format lays them out.
+using Header = libro::Header;
+using YourHeader = libro::YourHeader;
+using BTree = libro::BTree;
 
 // How an open book is worked on. AbrirReg takes a copy, which holds until the
 // book is closed. None of these changes a byte of the file.
@@ -148,8 +120,8 @@ class BDatos {
   // successful AbrirReg, after every other refusal, and in a new object.
   [[nodiscard]] bool AbiertoEnOtro() const;
 
-  // Syncs the file (fsync), removes the journal and releases the file, its
-  // lock and every buffer. A change that failed and could not be undone is
+  // Syncs the file, removes the journal and releases the file, its lock
+  // and every buffer. A change that failed and could not be undone is
   // undone from the journal first; when even that fails, or the sync does,
   // it sets error 4 and the journal stays for the next AbrirReg. The file is
   // closed all the same. Nothing when no file is open.

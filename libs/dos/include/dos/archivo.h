@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "dos/propios.h"
 
@@ -69,8 +71,80 @@ bool sync_dir(const std::string& path);
 // rename(2) made durable: `from` takes the name `to`, then the folder of
 // `to` (and of `from`, when another) is synced. 0, or -1 with errno; when a
 // sync fails the file is given its old name back.
-int rename_synced(const char* from, const char* to);
+int take_name(const char* from, const char* to);
 int64_t length(FILE* f);  // -1 when unknown
+
+// ------------------------------------------------- a file written whole
+
+// The steps of write_whole, in their order: the one that failed.
+enum class Step {
+  kNone,
+  kCreate,   // the temporary could not be created (or taken: see WholeFile)
+  kMode,     // the replaced file's permissions could not be given to it
+  kWrite,    // the writer gave up, or a write failed
+  kSync,     // its data could not be synced
+  kName,     // it could not take the file's name
+  kClose,    // it has the name, but could not be closed
+  kSyncDir,  // it has the name, but the folder could not be synced
+};
+
+// The temporary's bytes, handed to write_whole's writer: each piece is
+// written whole after the ones before it.
+class Appender {
+ public:
+  explicit Appender(int fd) : fd_(fd) {}
+  // false, and error() set, when the piece cannot be written whole (ENOSPC
+  // for a write that takes nothing).
+  bool put(const void* p, size_t n);
+  bool put(std::string_view s) { return put(s.data(), s.size()); }
+  int64_t size() const { return pos_; }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  int64_t pos_ = 0;
+  int error_ = 0;
+};
+
+// How write_whole names its temporary and the new file.
+struct WholeFile {
+  // The temporary beside the file; "<path>.XXXXXX" when empty. Six X at the
+  // end are replaced by letters and digits that give a name no file has
+  // (created with O_EXCL). Another name is the caller's own, one no other
+  // running writer uses: a file under it is a leftover of one that ended
+  // and is replaced. With `locked` the temporary is taken under its
+  // exclusive lock instead, so that writers may share the name: one held by
+  // another writer, or given a name by one while this one waited, is
+  // refused (kCreate, EWOULDBLOCK).
+  std::string temporary;
+  bool locked = false;
+  // The new file's permissions: those of the file it replaces when there is
+  // one and `keep_mode`, else 0666 less the umask (or what a taken-over
+  // leftover has).
+  bool keep_mode = false;
+  // false: the name is taken only while no file has it; one that appeared
+  // is kept (kName, EEXIST).
+  bool replace = true;
+};
+
+// How write_whole went.
+struct Written {
+  Step failed = Step::kNone;
+  int error = 0;          // errno of the failed step; 0 when the writer gave up on its own
+  std::string temporary;  // the name it was written under
+  explicit operator bool() const { return failed == Step::kNone; }
+};
+
+// Writes a file whole and gives it its name durably: `write` fills a
+// temporary beside `path`, which is then synced, renamed to `path` and
+// closed, and the folder synced; every step through the call table. On a
+// failure before the name the temporary is removed and a file under `path`
+// is as it was; after it (kClose, kSyncDir) the new file has the name,
+// which a power cut may yet undo. Keeps no buffer of its own: the writer
+// may hand over a file of any size piece by piece.
+Written write_whole(const std::string& path, const std::function<bool(Appender&)>& write,
+                    const WholeFile& how = {});
+Written write_whole(const std::string& path, std::string_view bytes, const WholeFile& how = {});
 
 // The first n bytes of a file, read-only and shared; empty when it cannot be
 // mapped (or n is 0).

@@ -1,18 +1,39 @@
-// Code page 437: the byte <-> Unicode tables, and a literal that turns the
+// Code page 437: the byte <-> Unicode table both ways, texts converted
+// between it and UTF-8, and a literal that turns the
 // UTF-8 text of a source file into code page 437 bytes at compile time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dos {
 
 // Unicode code point of every code page 437 byte (0 shows as a blank).
 extern const char32_t kCp437ToUnicode[256];
 
-// The code page 437 byte of a Unicode code point, or -1 when it has none.
+// The code page 437 byte, 1..255, whose character in kCp437ToUnicode is
+// the code point cp: the glyphs of the control bytes and of 0x7F included;
+// -1 when no byte has it. The reverse of the table.
+int Cp437Byte(char32_t cp);
+
+// The code page 437 byte of a Unicode code point among the text bytes
+// 0x20..0x7E and 0x80..0xFF (Cp437Byte without the glyphs), or -1.
 int UnicodeToCp437(char32_t cp);
+
+// Where and why a UTF-8 text has no code page 437 form: at byte `en` of
+// it, bytes that are not UTF-8 (largo 0), or the character cp, of `largo`
+// bytes, that no byte has.
+struct FaltaCp437 {
+  std::size_t en = 0;
+  std::size_t largo = 0;
+  char32_t cp = 0;
+};
+
+// The UTF-8 text s in code page 437, each character by Cp437Byte, into
+// out; false, with the first fault in *falta, when it has none.
+bool Utf8ToCp437(std::string_view s, std::string* out, FaltaCp437* falta);
 
 // Appends the UTF-8 bytes of code point c.
 void AppendUtf8(std::string& s, char32_t c);
@@ -46,6 +67,7 @@ constexpr int HighByte(char32_t cp) {
 template <std::size_t N>
 struct Cp437Text {
   char s[N] = {};
+  std::size_t n = 0;  // bytes before the NUL
   constexpr Cp437Text(const char (&u)[N]) {
     std::size_t o = 0;
     for (std::size_t i = 0; i < N && u[i] != 0;) {
@@ -71,14 +93,33 @@ struct Cp437Text {
         s[o++] = static_cast<char>(h);
       }
     }
+    n = o;
   }
 };
 }  // namespace detail
 
+// A code page 437 text written in the source, as "..."_cp yields it. It
+// reads as the NUL-terminated bytes the console takes (const char*); a
+// record field (dos/texto437.h) takes it, and no other text of the source.
+class Literal437 {
+ public:
+  constexpr operator const char*() const { return s_; }
+  constexpr const char* Bytes() const { return s_; }
+  constexpr std::size_t size() const { return n_; }
+
+ private:
+  constexpr Literal437(const char* s, std::size_t n) : s_(s), n_(n) {}
+  template <detail::Cp437Text T>
+  friend constexpr Literal437 operator""_cp();
+
+  const char* s_;
+  std::size_t n_;
+};
+
 // "Menú"_cp is the NUL-terminated code page 437 text 'M' 'e' 'n' 0xA3.
 template <detail::Cp437Text T>
-constexpr const char* operator""_cp() {
-  return T.s;
+constexpr Literal437 operator""_cp() {
+  return Literal437(T.s, T.n);
 }
 
 }  // namespace dos

@@ -1,5 +1,5 @@
-// Sound record files built byte by byte, without BDatos, for the tests and
-// the fuzz targets to start from.
+// Record files laid out at will, without BDatos, for the tests and the fuzz
+// targets to start from: free slots, areas out of order.
 #pragma once
 
 #include <cstdint>
@@ -22,18 +22,11 @@ std::vector<uint8_t> Construye(int32_t tamano, int32_t vivos, int32_t libres, Ll
                                const std::vector<int32_t>& orden = {}) {
   const int32_t T = vivos + libres;
   std::vector<uint8_t> f(static_cast<size_t>(PosSlot(tamano, T)), 0);
-  std::memcpy(f.data(), kFirma, kLargoFirma);
-  f[kPosFin] = kFin;
-  f[kPosVersion] = 1;
-  f[kPosRevision] = 0;
-  Pon32(&f[kPosRegistros], vivos);
-  Pon32(&f[kPosTotal], T);
-  Pon32(&f[kPosTamano], tamano);
+  const Header h = NuevaCabecera(vivos, T, tamano);
+  std::memcpy(f.data(), &h, sizeof h);
   for (int32_t k = 0; k < T; ++k) {
     const int32_t a = orden.empty() ? k : orden[static_cast<size_t>(k)];
-    uint8_t* e = f.data() + PosSlot(tamano, k);
-    e[0] = k < vivos ? kVivo : kLibre;
-    Pon32(e + kPosNumeroArea, a);
+    PonEntrada(f.data() + PosSlot(tamano, k), k < vivos ? kVivo : kLibre, a);
     if (k < vivos) llena(k, f.data() + PosArea(tamano, a));
   }
   return f;

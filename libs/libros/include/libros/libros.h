@@ -1,11 +1,14 @@
 // The record layouts of the three books, as their files store them: packed,
 // little-endian, 16-bit `int` and 32-bit `long` fields, texts in code page
-// 437 and NUL-terminated within their fields. The program, the tools, the
-// fuzz targets and the tests all take them from here.
+// 437 and NUL-terminated within their fields (dos::Texto437). The program,
+// the tools, the fuzz targets and the tests all take them from here.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+
+#include "dos/texto437.h"
 
 #pragma pack(push, 1)
 
@@ -23,25 +26,25 @@ struct ComprasSocios {
 
 struct INFO_SOCIOS {
   int32_t NSocio;
-  char Nombre[16];
-  char Apellido[21];
-  char Direccion[26];
+  dos::Texto437<16> Nombre;
+  dos::Texto437<21> Apellido;
+  dos::Texto437<26> Direccion;
   int16_t Num;
-  char Piso[5];
+  dos::Texto437<5> Piso;
   int16_t NCompras;
   ComprasSocios CSocios[240];
 };
 
 struct INFO_ARTICULOS {
-  char Articulo[46];
+  dos::Texto437<46> Articulo;
   int32_t Precio;
-  char Ubicacion[15];
+  dos::Texto437<15> Ubicacion;
   int32_t PrecioArt;
 };
 
 struct INFO_PRECIOS {
   date Fecha;
-  char Articulo[26];
+  dos::Texto437<26> Articulo;
   int16_t Proveedor;
   int32_t Precio;
   int16_t Cantidades;
@@ -60,6 +63,11 @@ static_assert(sizeof(INFO_ARTICULOS) == 69);
 static_assert(offsetof(INFO_ARTICULOS, Precio) == 46 && offsetof(INFO_ARTICULOS, Ubicacion) == 50 &&
               offsetof(INFO_ARTICULOS, PrecioArt) == 65);
 static_assert(sizeof(INFO_PRECIOS) == 38);
+static_assert(std::is_trivially_copyable_v<INFO_SOCIOS> && std::is_standard_layout_v<INFO_SOCIOS> &&
+              std::is_trivially_copyable_v<INFO_ARTICULOS> &&
+              std::is_standard_layout_v<INFO_ARTICULOS> &&
+              std::is_trivially_copyable_v<INFO_PRECIOS> &&
+              std::is_standard_layout_v<INFO_PRECIOS>);
 static_assert(offsetof(INFO_PRECIOS, Articulo) == 4 && offsetof(INFO_PRECIOS, Proveedor) == 30 &&
               offsetof(INFO_PRECIOS, Precio) == 32 && offsetof(INFO_PRECIOS, Cantidades) == 36);
 
