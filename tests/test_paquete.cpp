@@ -179,18 +179,20 @@ TEST_F(Paquete, UnpackedIntoARootItsCommandsRunAndSpeakSpanishFromTheirOwnCatalo
     fs::create_directories(libros);
     for (const char* f : {"Socios.026", "GASTOSI.026", "Articulo.dbf", "notas.txt", "datos.csv"})
       WriteFile((libros / f).string(), {});
+    // The commands and options come from the unpacked bdatos --help.
     const std::string guion =
-        "source /usr/share/bash-completion/bash_completion; source " + Q(completado) + "; cd " +
-        Q(libros) +
+        "source /usr/share/bash-completion/bash_completion; source " + Q(completado) +
+        "; PATH=" + Q(bin) + ":$PATH; cd " + Q(libros) +
         "; t() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMP_LINE=\"$*\"; "
         "COMP_POINT=${#COMP_LINE}; COMPREPLY=(); _bdatos; printf '%s\\n' \"${COMPREPLY[@]}\" | "
-        "sort | tr '\\n' ' '; echo; }; t bdatos c; t bdatos check ''; t bdatos import Socios.026 "
-        "''";
+        "sort | tr '\\n' ' '; echo; }; t bdatos c; t bdatos check ''; "
+        "t bdatos import Socios.026 ''; t bdatos import --r";
     const fs::path fichero = *carpeta_ / "completa.sh";
     const std::string texto = "LC_ALL=C\n" + guion + "\n";
     WriteFile(fichero.string(), std::vector<uint8_t>(texto.begin(), texto.end()));
     ASSERT_EQ(Ejecuta("bash " + Q(fichero) + " 2>&1", &propone), 0) << propone;
-    EXPECT_EQ(propone, "check compact \nArticulo.dbf GASTOSI.026 Socios.026 \ndatos.csv \n");
+    EXPECT_EQ(propone,
+              "check compact \nArticulo.dbf GASTOSI.026 Socios.026 \ndatos.csv \n--replace \n");
   }
 }
 
