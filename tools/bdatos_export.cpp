@@ -17,6 +17,7 @@
 
 #include "bdatos_comandos.h"
 #include "hoja_calculo.h"
+#include "idioma.h"
 #include "informe_fichero.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
@@ -298,8 +299,8 @@ int Export(const Ficheros& ficheros, const Opciones& opciones) {
   Libro libro = Libro::kDesconocido;
   if (const int r = AbreLibroSano(fichero, &f, &libro); r != kBien) return r;
   if (compras && libro != Libro::kSocios) {
-    return UsoMal(fichero + ": --compras needs a members register, this is the " +
-                  NombreLibro(libro));
+    return UsoMal(idioma::Txt(_("%s: --compras needs a members register, this is the %s"),
+                              fichero.c_str(), NombreLibro(libro)));
   }
   int ahora = 0;
   if (libro == Libro::kGastos && !AnoActual(&ahora)) return kUso;
