@@ -112,8 +112,9 @@ class Origen {
       std::string que;
       const size_t j = static_cast<size_t>(c.columna - 1);
       if (!hoja::ComoTexto(c, &r->campos[j], &que) && !r->falta)
-        r->falta = csv::Falta{
-            j, "cell " + hoja::LetrasColumna(c.columna) + std::to_string(f.numero) + ": " + que};
+        r->falta =
+            csv::Falta{j, idioma::Txt(_("cell %s%s: %s"), hoja::LetrasColumna(c.columna).c_str(),
+                                      std::to_string(f.numero).c_str(), que.c_str())};
     }
     return true;
   }
@@ -714,8 +715,8 @@ int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
   constexpr size_t kMayor = hoja::Limites{}.fichero;
   if (EsLibroXlsx(fichero, {}) && ::stat(fichero.c_str(), &st) == 0 &&
       static_cast<uint64_t>(st.st_size) > kMayor) {
-    Queja(fichero + ": is larger than the " + std::to_string(kMayor >> 20) +
-          " MiB a workbook may be; nothing imported");
+    Queja(idioma::Txt(_("%s: is larger than the %s MiB a workbook may be; nothing imported"),
+                      fichero.c_str(), std::to_string(kMayor >> 20).c_str()));
     return kDanado;
   }
   if (!LeeTexto(fichero, &e->texto)) return kUso;
@@ -724,7 +725,7 @@ int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
     const std::string bytes = std::move(e->texto);
     e->texto.clear();
     if (!hoja::Lee(bytes, &e->hojas, &error, {}, hojas)) {
-      Queja(fichero + ": " + error + "; nothing imported");
+      Queja(idioma::Txt(_("%s: %s; nothing imported"), fichero.c_str(), error.c_str()));
       return kDanado;
     }
     return kBien;
@@ -733,7 +734,8 @@ int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
   if (!dialecto::EsUtf8(std::string_view(e->texto).substr(i))) {
     std::string utf8;
     if (!dialecto::DeWindows1252(e->texto, &utf8)) {
-      Queja(fichero + ": is neither UTF-8 nor Windows-1252 text; nothing imported");
+      Queja(idioma::Txt(_("%s: is neither UTF-8 nor Windows-1252 text; nothing imported"),
+                        fichero.c_str()));
       return kDanado;
     }
     e->texto = std::move(utf8);
@@ -757,25 +759,33 @@ int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
 // What was read from `origen`, for the summary: its rows, and its form.
 std::string Leido(const Origen& origen, const Entrada& e, const std::string& fichero) {
   const int64_t n = std::max<int64_t>(origen.leidas() - 1, 0);
-  std::string s = "; " + std::to_string(n) + (n == 1 ? " row" : " rows") + " read from " + fichero;
+  const std::string filas = idioma::Miles(n);
   if (!e.hojas.empty())
-    return s + " (workbook, sheet " + origen.nombre().substr(fichero.size() + 1) + ")";
-  return s + " (" + dialecto::NombreSeparador(e.sep) + ", " + e.codificacion + ")";
+    return idioma::Txt(
+        ngettext("%s row read from %s (workbook, sheet %s)",
+                 "%s rows read from %s (workbook, sheet %s)", static_cast<unsigned long>(n)),
+        filas.c_str(), fichero.c_str(), origen.nombre().substr(fichero.size() + 1).c_str());
+  return idioma::Txt(ngettext("%s row read from %s (%s, %s)", "%s rows read from %s (%s, %s)",
+                              static_cast<unsigned long>(n)),
+                     filas.c_str(), fichero.c_str(), _(dialecto::NombreSeparador(e.sep)),
+                     e.codificacion);
 }
 
 // The warning of the expenses dated in another year than the book's.
 std::string Otros(const std::vector<OtroAno>& otros, const Anos& anos) {
   if (otros.empty()) return "";
-  std::string s = "; warning: " + std::to_string(otros.size()) +
-                  (otros.size() == 1 ? " expense is" : " expenses are") +
-                  " dated in another year than the book's " +
-                  std::to_string(AnoCompleto(anos.aa, anos.ahora)) + ": line";
-  s += otros.size() == 1 ? " " : "s ";
+  std::string lineas;
   for (size_t k = 0; k < otros.size() && k < 20; ++k)
-    s += (k ? ", " : "") + std::to_string(otros[k].linea) + " (" + std::to_string(otros[k].ano) +
-         ")";
-  if (otros.size() > 20) s += " and " + std::to_string(otros.size() - 20) + " more";
-  return s;
+    lineas += (k ? ", " : "") + std::to_string(otros[k].linea) + " (" +
+              std::to_string(otros[k].ano) + ")";
+  if (otros.size() > 20)
+    lineas = idioma::Txt(_("%s and %s more"), lineas.c_str(),
+                         idioma::Miles(std::ssize(otros) - 20).c_str());
+  return idioma::Txt(
+      ngettext("; warning: %s expense is dated in another year than the book's %d: line %s",
+               "; warning: %s expenses are dated in another year than the book's %d: lines %s",
+               static_cast<unsigned long>(otros.size())),
+      idioma::Miles(std::ssize(otros)).c_str(), AnoCompleto(anos.aa, anos.ahora), lineas.c_str());
 }
 
 }  // namespace
@@ -834,7 +844,7 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
                          : sep->second == "tab" ? '\t'
                                                 : (sep->second.size() == 1 ? sep->second[0] : 1);
   if (separador != 0 && separador != ',' && separador != ';' && separador != '\t')
-    return UsoMal("--sep takes , ; or tab, not " + sep->second);
+    return UsoMal(idioma::Txt(_("--sep takes , ; or tab, not %s"), sep->second.c_str()));
   if (const int r = Abre(csv, separador, im.cual == Libro::kSocios ? 2 : 1, &principal); r != kBien)
     return r;
   const bool compras_aparte = con_compras != opciones.end();
@@ -858,24 +868,25 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
   Origen uno = principal.De(0);
   if (im.cual == Libro::kPrecios) {
     const auto v = LeePrecios(uno, &faltas);
-    im.leido = Leido(uno, principal, csv);
+    im.leido = "; " + Leido(uno, principal, csv);
     return faltas.total() ? mal() : Coloca(im, v);
   }
   if (im.cual == Libro::kGastos) {
     std::vector<OtroAno> otros;
     const auto v = LeeGastos(uno, anos, &faltas, &otros);
-    im.leido = Leido(uno, principal, csv) + Otros(otros, anos);
+    im.leido = "; " + Leido(uno, principal, csv) + Otros(otros, anos);
     return faltas.total() ? mal() : Coloca(im, v);
   }
   LeeSocios socios(anos, &faltas);
   socios.Miembros(uno);
-  im.leido = Leido(uno, principal, csv);
+  im.leido = "; " + Leido(uno, principal, csv);
   // The purchases: from --compras, or the workbook's second sheet.
   if (compras_aparte || principal.hojas.size() > 1) {
     Entrada& e = compras_aparte ? segunda : principal;
     Origen dos = e.De(compras_aparte ? 0 : 1);
     socios.Compras(dos);
-    im.leido += " and" + Leido(dos, e, compras_aparte ? con_compras->second : csv).substr(1);
+    im.leido += idioma::Txt(_(" and %s"),
+                            Leido(dos, e, compras_aparte ? con_compras->second : csv).c_str());
   }
   const auto v = socios.Termina();
   im.compras = socios.compras();
