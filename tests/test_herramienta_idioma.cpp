@@ -166,7 +166,8 @@ TEST_F(Idioma, ARefusedImportIsToldInSpanish) {
   const Salida faltas = Bdatos({"import", "--replace", "Articulo.dbf", "mal.csv"}, kEspanol);
   EXPECT_EQ(faltas.status, 1);
   EXPECT_EQ(faltas.err,
-            "mal.csv:2: columna Precio: \"12,50\" no es un número entero\n"
+            "mal.csv:2: columna Precio: \"12,50\" tiene una parte decimal distinta de cero; los "
+            "libros guardan unidades enteras\n"
             "mal.csv:3: columna Articulo: unas comillas dentro de un campo que no empieza por "
             "ellas\n"
             "bdatos: Articulo.dbf: no se ha importado nada: 2 fallos en el CSV\n");
@@ -184,6 +185,44 @@ TEST_F(Idioma, ARefusedImportIsToldInSpanish) {
       s.err,
       "bdatos: Articulo.dbf: otro programa tiene el fichero abierto; ciérrelo allí primero\n");
   EXPECT_EQ(ReadFile("Articulo.dbf"), antes);
+}
+
+TEST_F(Idioma, TheCopiesTheMendingAndTheWorkbooksSpeakSpanish) {
+  Lista(1200);
+  const Salida copia = Bdatos({"copia", "-o", "a.tgz"}, kEspanol);
+  EXPECT_EQ(copia.status, 0) << copia.err;
+  EXPECT_EQ(copia.out.rfind("Articulo.dbf: 1.200 registros, 89.045 bytes, sha256 ", 0), 0u)
+      << copia.out;
+  EXPECT_NE(copia.out.find("\na.tgz: 1 libros\n"), std::string::npos) << copia.out;
+  EXPECT_EQ(Bdatos({"repara", "Articulo.dbf"}, kEspanol).out,
+            "Articulo.dbf: sano: nada que arreglar\n");
+  EXPECT_EQ(Bdatos({"copias"}, kEspanol).out, "./copias: no hay copias\n");
+
+  const std::string csv = "Articulo;Precio;Ubicacion;PrecioArt\r\nCafe;12;;1\r\n";
+  WriteFile("p.csv", std::vector<uint8_t>(csv.begin(), csv.end()));
+  const Salida importa = Bdatos({"import", "--replace", "Articulo.dbf", "p.csv"}, kEspanol);
+  EXPECT_EQ(importa.status, 0) << importa.err;
+  EXPECT_EQ(importa.out,
+            "Articulo.dbf: sustituido: 1 registros (tenía 1.200); 1 fila leída de p.csv "
+            "(punto y coma, UTF-8)\n");
+  // The listing's heads are translated; its data columns stay as they are.
+  const Salida copias = Bdatos({"copias"}, kEspanol);
+  EXPECT_EQ(copias.out.rfind("libro          fecha y hora          fichas        bytes  copia\n"
+                             "Articulo.dbf   ",
+                             0),
+            0u)
+      << copias.out;
+  EXPECT_NE(copias.out.find("     1200        89045  ./copias/Articulo.dbf."), std::string::npos)
+      << copias.out;
+
+  WriteFile("x.xlsx", std::vector<uint8_t>{'h', 'o', 'l', 'a'});
+  const Salida hoja = Bdatos({"import", "--replace", "Articulo.dbf", "x.xlsx"}, kEspanol);
+  EXPECT_EQ(hoja.status, 1);
+  EXPECT_EQ(hoja.err.rfind("bdatos: x.xlsx: no es un libro de hoja de cálculo: no se puede leer "
+                           "su contenedor zip (",
+                           0),
+            0u)
+      << hoja.err;
 }
 
 TEST_F(Idioma, NumbersInMessagesTakeTheThousandsPointOfTheLocale) {

@@ -186,13 +186,14 @@ TEST_F(Paquete, UnpackedIntoARootItsCommandsRunAndSpeakSpanishFromTheirOwnCatalo
         "; t() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); COMP_LINE=\"$*\"; "
         "COMP_POINT=${#COMP_LINE}; COMPREPLY=(); _bdatos; printf '%s\\n' \"${COMPREPLY[@]}\" | "
         "sort | tr '\\n' ' '; echo; }; t bdatos c; t bdatos check ''; "
-        "t bdatos import Socios.026 ''; t bdatos import --r";
+        "t bdatos import Socios.026 ''; t bdatos import --r; t bdatos re";
     const fs::path fichero = *carpeta_ / "completa.sh";
     const std::string texto = "LC_ALL=C\n" + guion + "\n";
     WriteFile(fichero.string(), std::vector<uint8_t>(texto.begin(), texto.end()));
     ASSERT_EQ(Ejecuta("bash " + Q(fichero) + " 2>&1", &propone), 0) << propone;
     EXPECT_EQ(propone,
-              "check compact \nArticulo.dbf GASTOSI.026 Socios.026 \ndatos.csv \n--replace \n");
+              "check compact copia copias \nArticulo.dbf GASTOSI.026 Socios.026 \ndatos.csv \n"
+              "--replace \nrepara restaura \n");
   }
 }
 
