@@ -104,10 +104,20 @@ TEST_F(Paquete, HoldsTheCommandsTheirManualPagesInBothLanguagesTheCatalogueAndTh
 TEST_F(Paquete, DeclaresThePackagesOfTheLibrariesItLinksAndNamesEveryCommand) {
   std::string control;
   ASSERT_EQ(Ejecuta("dpkg-deb -f " + Q(*deb_) + " Depends Description", &control), 0);
-  for (const char* p : {"libc6", "libstdc++6", "libncursesw6", "libtinfo6"})
-    EXPECT_NE(control.find(std::string(p) + " (>="), std::string::npos) << p << "\n" << control;
-  for (const char* orden : {"torvenia,", "bdatos,", "torvenia-demo,", "(info)", "(check)",
-                            "(export)", "(compact)", "(import)", "(informe)"})
+  // Each library's package, versioned where its symbols say so.
+  const std::string depende = control.substr(0, control.find('\n')) + ",";
+  for (const char* p :
+       {"libc6", "libstdc++6", "libncursesw6", "libtinfo6", "libcups2", "libarchive13",
+        "libnettle8", "zlib1g", "libxlsxwriter4", "libzip4", "libexpat1"}) {
+    const std::string nombre = " " + std::string(p);
+    EXPECT_TRUE(depende.find(nombre + " (>=") != std::string::npos ||
+                depende.find(nombre + ",") != std::string::npos)
+        << p << "\n"
+        << control;
+  }
+  for (const char* orden :
+       {"torvenia,", "bdatos,", "torvenia-demo,", "(info)", "(check)", "(export)", "(compact)",
+        "(import)", "(informe)", "(copias)", "(restaura)", "(copia)", "(repara)"})
     EXPECT_NE(control.find(orden), std::string::npos) << orden << "\n" << control;
 
   // apt would install the package and nothing it does not declare: here,
