@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PROGRAMS = torvenia bdatos_cmd torvenia_demo
 
 .PHONY: all setup setup-test configure build programs build-tests run test check demo bench clean \
-	format format-check
+	format format-check po deb
 
 all: build
 
@@ -79,6 +79,17 @@ informe: programs
 	rm -rf $(INFORME)/chromium $(INFORME)/chromium.log
 	@echo "The report: $(INFORME)/informe.html; its screenshot: $(INFORME)/informe.png"
 
+# The Debian package of the program, bdatos and the demo writer, their
+# manual pages, the message catalogue and the bash completion:
+# $(BUILD)/torvenia_<version>_<arch>.deb, its dependencies read off the
+# libraries the binaries link (dpkg-shlibdeps).
+deb:
+	@scripts/setup.sh deb
+	@$(MAKE) --no-print-directory programs
+	cmake --build $(BUILD) --target man_pages catalogues
+	cd $(BUILD) && cpack -G DEB
+	@echo "The package: $$(ls $(abspath $(BUILD))/torvenia_*.deb)"
+
 # Benchmarks, in a build folder of their own, without the tests, so that
 # `make build` and `make test` never build them. BENCH_ARGS goes to
 # bench_bdatos (e.g. --quick, --benchmark_filter=SortReg); the books are
@@ -104,6 +115,12 @@ bench:
 	  --summary_out=$(BENCH_BUILD)/bench-summary.md $(BENCH_ARGS)
 	$(BENCH_BUILD)/bench/bench_copias $(BENCH_DIR) > $(BENCH_BUILD)/bench-copias.md
 	python3 -B bench/terminal.py $(BENCH_BUILD)/src/torvenia $(TERMINAL_ARGS)
+
+# The message catalogue after a change of the tools' messages: po/torvenia.pot
+# extracted afresh and merged into po/es.po, whose new entries are then to
+# be translated (the test catalogue_translates_every_message lists them).
+po:
+	scripts/po.sh update
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Installs, when they are missing, the packages one use of the tree needs:
 #
-#   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw, the CUPS headers,
-#                            for bdatos's workbooks libxlsxwriter, libzip and
+#   scripts/setup.sh run     compiler, CMake, Ninja, ncursesw, gettext (the
+#                            tools' Spanish messages), the CUPS headers, for
+#                            bdatos's workbooks libxlsxwriter, libzip and
 #                            expat, for its archives libarchive, Nettle and
 #                            zlib: the program and its tools (make run, make
 #                            demo)
 #   scripts/setup.sh test    run's, plus GoogleTest, tmux, Python, Chromium
-#                            (the HTML report's test), and cupsd with its text
+#                            (the HTML report's test), cupsd with its text
 #                            and PDF filters and poppler-utils (the printer
-#                            test): every test (make test, make check)
+#                            test), the package tools (dpkg-dev, file,
+#                            lintian) and the locale es_ES.UTF-8, generated
+#                            through Debian's locales: every test (make
+#                            test, make check)
+#   scripts/setup.sh deb     run's, plus dpkg-dev and file: the package (make deb)
 #   scripts/setup.sh ci      clang with its sanitizer and fuzzer runtimes,
 #                            clang-format, and LibreOffice Calc without a
 #                            display (the interop tests, which make test
@@ -19,12 +24,12 @@
 #
 # The names are Debian's (Debian 12, Ubuntu 22.04 and later). As root the
 # missing ones are installed with apt-get, after their list is printed;
-# otherwise the one command that installs them is printed and the script
-# fails.
+# otherwise the commands that install them are printed (as root, or with
+# sudo where sudo is there) and the script fails.
 set -eu
 
 usage() {
-  echo "usage: scripts/setup.sh run|test|ci|bench" >&2
+  echo "usage: scripts/setup.sh run|test|ci|bench|deb" >&2
   exit 2
 }
 [ $# -eq 1 ] || usage
@@ -53,6 +58,20 @@ run_set() {
   need_file /usr/include/archive.h libarchive-dev
   need_file /usr/include/nettle/sha2.h nettle-dev
   need_file /usr/include/zlib.h zlib1g-dev
+  need_cmd msgfmt gettext
+}
+
+deb_set() {
+  need_cmd dpkg-shlibdeps dpkg-dev
+  need_cmd file file
+}
+
+# The Spanish locale the tests of the tools' messages run in.
+locale_es=0
+need_locale_es() {
+  locale -a 2>/dev/null | grep -qix 'es_ES\.utf-\?8' && return 0
+  need_cmd locale-gen locales
+  locale_es=1
 }
 
 case $what in
@@ -68,6 +87,14 @@ case $what in
     need_cmd lpstat cups-client
     need_file /usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf fonts-dejavu-core
     need_cmd pdfinfo poppler-utils
+    need_cmd xgettext gettext
+    deb_set
+    need_cmd lintian lintian
+    need_locale_es
+    ;;
+  deb)
+    run_set
+    deb_set
     ;;
   ci)
     need_cmd clang++ clang
@@ -86,17 +113,41 @@ case $what in
   *) usage ;;
 esac
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+[ ${#missing[@]} -eq 0 ] && [ $locale_es -eq 0 ] && exit 0
 
+# What generates es_ES.UTF-8: its line in /etc/locale.gen, then locale-gen.
+genera_locale=(sh -c "sed -i 's/^# *es_ES.UTF-8 UTF-8/es_ES.UTF-8 UTF-8/' /etc/locale.gen &&
+  { grep -q '^es_ES.UTF-8 UTF-8' /etc/locale.gen || echo 'es_ES.UTF-8 UTF-8' >>/etc/locale.gen; } &&
+  locale-gen")
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-  echo "setup ($what): installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y --no-install-recommends "${missing[@]}"
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "setup ($what): installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+  if [ $locale_es -eq 1 ]; then
+    echo "setup ($what): generating the locale es_ES.UTF-8"
+    "${genera_locale[@]}"
+  fi
 elif command -v apt-get >/dev/null 2>&1; then
-  echo "setup ($what): these packages are missing; installing them needs root:" >&2
-  echo "  sudo apt-get install --no-install-recommends ${missing[*]}" >&2
-  echo "Run that line, then the same make command again." >&2
+  echo "setup ($what): these are missing; installing them needs root." >&2
+  if command -v sudo >/dev/null 2>&1; then
+    echo "With sudo:" >&2
+    p=sudo
+  else
+    echo "As root (su -, then back to this folder):" >&2
+    p=
+  fi
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "  ${p:+$p }apt-get update" >&2
+    echo "  ${p:+$p }apt-get install --no-install-recommends ${missing[*]}" >&2
+  fi
+  if [ $locale_es -eq 1 ]; then
+    echo "  ${p:+$p }sed -i 's/^# *es_ES.UTF-8 UTF-8/es_ES.UTF-8 UTF-8/' /etc/locale.gen" >&2
+    echo "  ${p:+$p }locale-gen" >&2
+  fi
+  echo "Run those lines, then the same make command again." >&2
   exit 1
 else
   echo "setup ($what): missing (Debian's package names): ${missing[*]}" >&2

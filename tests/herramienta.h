@@ -41,8 +41,24 @@ inline std::string Contenido(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
+// The environment with the locale's variables (LANGUAGE, LANG, LC_*) replaced
+// by `idioma`, each "NAME=value".
+inline std::vector<std::string> Entorno(const std::vector<std::string>& idioma) {
+  std::vector<std::string> e;
+  for (char** v = environ; *v; ++v) {
+    const std::string s = *v;
+    if (s.starts_with("LANGUAGE=") || s.starts_with("LANG=") || s.starts_with("LC_")) continue;
+    e.push_back(s);
+  }
+  e.insert(e.end(), idioma.begin(), idioma.end());
+  return e;
+}
+
 // bdatos with `args`, in the current folder; its status and what it wrote.
-inline Salida Bdatos(const std::vector<std::string>& args) {
+// Its locale is `idioma` (the locale's variables to set), by default C.UTF-8,
+// where it speaks English whatever the test's own locale.
+inline Salida Bdatos(const std::vector<std::string>& args,
+                     const std::vector<std::string>& idioma = {"LC_ALL=C.UTF-8"}) {
   std::vector<std::string> todos{Binario()};
   todos.insert(todos.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -53,9 +69,13 @@ inline Salida Bdatos(const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 1, ".out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, ".err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> entorno = Entorno(idioma);
+  std::vector<char*> envp;
+  for (auto& e : entorno) envp.push_back(e.data());
+  envp.push_back(nullptr);
   pid_t pid;
   Salida s;
-  const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   if (r != 0) {
     ADD_FAILURE() << "cannot run " << argv[0] << ": " << std::strerror(r);

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,12 +101,13 @@ using Bytes = std::vector<uint8_t>;
 
 class OnPty {
  public:
-  explicit OnPty(const char* term, const char* locale = "C.UTF-8", int input = -1) {
+  explicit OnPty(const char* term, const char* locale = "C.UTF-8", int input = -1,
+                 unsigned short rows = 25, unsigned short cols = 80) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = rows;
+    ws.ws_col = cols;
     ioctl(master_, TIOCSWINSZ, &ws);
     int p[2];
     if (pipe(p) != 0) return;
@@ -131,6 +133,14 @@ class OnPty {
   }
   bool ok() const { return pid_ > 0; }
   pid_t pid() const { return pid_; }
+
+  // The window's new size, which the child is signalled.
+  void Resize(unsigned short rows, unsigned short cols) {
+    winsize ws{};
+    ws.ws_row = rows;
+    ws.ws_col = cols;
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &ws), 0);
+  }
 
   void Send(const std::string& s) {
     ASSERT_EQ(write(master_, s.data(), s.size()), (ssize_t)s.size());
@@ -577,6 +587,44 @@ TEST_P(TerminalOnPty, WithoutUtf8GridBytesGoOutAsAsciiAndLineDrawing) {
   std::size_t drawn = out.find(drawing, letters);
   ASSERT_NE(drawn, std::string::npos) << term << ": " << out;
   EXPECT_NE(out.substr(letters, drawn - letters).find(smacs), std::string::npos) << term;
+}
+
+// Whether the output holds a window-size request, CSI 8;rows;cols t.
+bool AsksToGrow(const std::string& out) {
+  static const std::regex request("\x1b\\[8;[0-9]+;[0-9]+t");
+  return std::regex_search(out, request);
+}
+
+TEST_P(TerminalOnPty, AWindowTooSmallIsAskedToGrowOnceThenShowsTheNotice) {
+  const char* term = GetParam();
+  if (Cap(term, "kcuu1").empty()) GTEST_SKIP() << "no terminfo entry for " << term;
+  struct Caso {
+    unsigned short rows, cols;
+    const char* pide;  // the request, or nullptr for none
+  };
+  const Caso casos[] = {
+      {24, 80, "\x1b[8;25;80t"}, {20, 100, "\x1b[8;25;100t"}, {30, 70, "\x1b[8;30;80t"}};
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    OnPty pty(term, "C.UTF-8", -1, c.rows, c.cols);
+    ASSERT_TRUE(pty.ok());
+    ASSERT_TRUE(pty.WaitOutput("demasiado", 0)) << pty.output();
+    const std::size_t pide = pty.output().find(c.pide);
+    ASSERT_NE(pide, std::string::npos) << pty.output();
+    EXPECT_LT(pide, pty.output().find("demasiado"));
+    ASSERT_TRUE(pty.WaitOutput("Agrande la ventana", 0)) << pty.output();
+    // Shrunk further by the user: the notice follows, the request is not repeated.
+    const std::size_t antes = pty.output().size();
+    pty.Resize(static_cast<unsigned short>(c.rows - 1), c.cols);
+    ASSERT_TRUE(pty.WaitOutput(" \u00d7 " + std::to_string(c.rows - 1), antes)) << pty.output();
+    EXPECT_FALSE(AsksToGrow(pty.output().substr(pide + 1))) << "asked twice";
+  }
+  // A window that holds the grid is never asked.
+  OnPty pty(term);
+  ASSERT_TRUE(pty.ok());
+  pty.Send("x");
+  ASSERT_EQ(pty.Read(1), Keys({'x'}));
+  EXPECT_FALSE(AsksToGrow(pty.output()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalOnPty,

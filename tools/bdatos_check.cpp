@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bdatos_comandos.h"
+#include "idioma.h"
 #include "libros/lector.h"
 
 namespace bdatos_cmd {
@@ -23,13 +24,13 @@ int Check(const Ficheros& ficheros, const Opciones&) {
   bool diario;
   if (!CierraLectura(&f, fichero) || !BuscaDiario(f.nombre, &diario)) return kUso;
   if (diario)
-    std::printf(
-        "%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
-        "opening the book (or bdatos compact) finishes or undoes it\n",
-        f.nombre.c_str(), f.nombre.c_str());
+    std::printf(_("%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
+                  "opening the book (or bdatos compact) finishes or undoes it\n"),
+                f.nombre.c_str(), f.nombre.c_str());
   if (x.fallos.empty()) {
-    std::printf("%s: sound: %" PRId32 " records in %" PRId32 " slots (%s)\n", f.nombre.c_str(),
-                f.cab.NRegistros, f.cab.NRegTotal, NombreLibro(QueLibro(f.cab.SizeReg)));
+    std::printf(_("%s: sound: %s records in %s slots (%s)\n"), f.nombre.c_str(),
+                idioma::Miles(f.cab.NRegistros).c_str(), idioma::Miles(f.cab.NRegTotal).c_str(),
+                NombreLibro(QueLibro(f.cab.SizeReg)));
     return Salida(kBien);
   }
   std::fputs(Danado(f, x).c_str(), stdout);

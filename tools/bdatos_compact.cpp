@@ -9,6 +9,7 @@
 #include "bdatos/bdatos.h"
 #include "bdatos_comandos.h"
 #include "bdatos_copias.h"
+#include "idioma.h"
 #include "libros/lector.h"
 
 namespace bdatos_cmd {
@@ -28,7 +29,7 @@ int Compact(const Ficheros& ficheros, const Opciones&) {
     if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;
   }
   if (const int r = Sano(f.nombre); r != kBien) {
-    if (r == kDanado) Queja("not compacted");
+    if (r == kDanado) Queja(_("not compacted"));
     return r;
   }
 
@@ -37,31 +38,32 @@ int Compact(const Ficheros& ficheros, const Opciones&) {
   // Checked again under the lock: the file may have changed in between.
   if (const int r = Sano(f.nombre); r != kBien) {
     const int s = CierraLibro(b, f.nombre, r);
-    if (r == kDanado) Queja("not compacted");
+    if (r == kDanado) Queja(_("not compacted"));
     return s;
   }
   const int32_t vivos = b.Registros(), antes = b.NRegTotal();
   if (vivos == antes) {
     if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;
-    std::printf("%s: nothing to compact: %" PRId32 " records, no free slots\n", f.nombre.c_str(),
-                vivos);
+    std::printf(_("%s: nothing to compact: %s records, no free slots\n"), f.nombre.c_str(),
+                idioma::Miles(vivos).c_str());
     return Salida(kBien);
   }
   if (!GuardaCopia(f.nombre)) return CierraLibro(b, f.nombre, kUso);
   b.lError = 0;
   if (b.ShortReg() != 0 || b.lError != 0) {
-    Queja(f.nombre + ": compaction failed: " + b.cError);
+    Queja(idioma::Txt(_("%s: compaction failed: %s"), f.nombre.c_str(), b.cError));
     return CierraLibro(b, f.nombre, kUso);
   }
   if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;
   if (Sano(f.nombre) != kBien) {
-    Queja(f.nombre + ": the file is not sound after the compaction");
+    Queja(idioma::Txt(_("%s: the file is not sound after the compaction"), f.nombre.c_str()));
     return kUso;
   }
-  std::printf("%s: compacted: %" PRId32 " records; %" PRId32 " slots down to %" PRId32 "; %" PRId64
-              " bytes down to %" PRId64 "\n",
-              f.nombre.c_str(), vivos, antes, vivos, libro::PosSlot(f.cab.SizeReg, antes),
-              libro::PosSlot(f.cab.SizeReg, vivos));
+  std::printf(_("%s: compacted: %s records; %s slots down to %s; %s bytes down to %s\n"),
+              f.nombre.c_str(), idioma::Miles(vivos).c_str(), idioma::Miles(antes).c_str(),
+              idioma::Miles(vivos).c_str(),
+              idioma::Miles(libro::PosSlot(f.cab.SizeReg, antes)).c_str(),
+              idioma::Miles(libro::PosSlot(f.cab.SizeReg, vivos)).c_str());
   return Salida(kBien);
 }
 

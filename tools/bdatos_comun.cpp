@@ -17,6 +17,7 @@
 #include "bdatos/bdatos.h"
 #include "bdatos_comandos.h"
 #include "dos/cp437.h"
+#include "idioma.h"
 #include "libros/lector.h"
 
 namespace bdatos_cmd {
@@ -29,7 +30,7 @@ void Queja(const std::string& s) { std::fprintf(stderr, "%s: %s\n", g_programa, 
 
 int Salida(int status) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    Queja(std::string("cannot write the standard output: ") + std::strerror(errno));
+    Queja(idioma::Txt(_("cannot write the standard output: %s"), std::strerror(errno)));
     return kUso;
   }
   return status;
@@ -54,27 +55,29 @@ int AbreLibroSano(const std::string& fichero, libro::Fichero* f, libro::Libro* c
   libro::Examen x;
   if (!ExaminaFichero(fichero, f, &x)) return kUso;
   if (!x.fallos.empty()) {
-    Queja(fichero + ": the file is damaged; bdatos check " + fichero + " tells how");
+    Queja(idioma::Txt(_("%s: the file is damaged; bdatos check %s tells how"), fichero.c_str(),
+                      fichero.c_str()));
     return kDanado;
   }
   *cual = libro::QueLibro(f->cab.SizeReg);
   if (*cual == libro::Libro::kDesconocido) {
-    Queja(fichero + ": record size " + std::to_string(f->cab.SizeReg) +
-          " is none of the books' (1516 members, 69 price list, 38 expenses)");
+    Queja(idioma::Txt(
+        _("%s: record size %s is none of the books' (1516 members, 69 price list, 38 expenses)"),
+        fichero.c_str(), idioma::Miles(f->cab.SizeReg).c_str()));
     return kDanado;
   }
   return kBien;
 }
 
 std::string Danado(const libro::Fichero& f, const libro::Examen& x) {
-  std::string s = f.nombre + ": damaged:\n";
+  std::string s = idioma::Txt(_("%s: damaged:"), f.nombre.c_str()) + "\n";
   for (const libro::Fallo& fallo : x.fallos) s += "  " + fallo.texto + "\n";
   return s;
 }
 
 bool CierraLectura(libro::Fichero* f, const std::string& fichero) {
   if (libro::Cierra(f)) return true;
-  Queja(fichero + ": cannot close: " + std::strerror(errno));
+  Queja(idioma::Txt(_("%s: cannot close: %s"), fichero.c_str(), std::strerror(errno)));
   return false;
 }
 
@@ -84,7 +87,7 @@ int Sano(const std::string& nombre) {
   if (!ExaminaFichero(nombre, &f, &x)) return kUso;
   if (!CierraLectura(&f, nombre)) return kUso;
   if (x.fallos.empty()) return kBien;
-  Queja(nombre + ": the file is damaged:");
+  Queja(idioma::Txt(_("%s: the file is damaged:"), nombre.c_str()));
   for (const libro::Fallo& s : x.fallos) std::fprintf(stderr, "  %s\n", s.texto.c_str());
   return kDanado;
 }
@@ -92,19 +95,20 @@ int Sano(const std::string& nombre) {
 int PorQueNoAbre(const std::string& nombre, const BDatos& b) {
   const int fd = ::open(nombre.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) {
-    Queja(nombre + ": cannot open for writing: " + std::strerror(errno));
+    Queja(idioma::Txt(_("%s: cannot open for writing: %s"), nombre.c_str(), std::strerror(errno)));
     return kUso;
   }
   const bool ocupado = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   if (::close(fd) != 0) {
-    Queja(nombre + ": cannot close: " + std::strerror(errno));
+    Queja(idioma::Txt(_("%s: cannot close: %s"), nombre.c_str(), std::strerror(errno)));
     return kUso;
   }
   if (ocupado) {
-    Queja(nombre + ": another program has the file open; close it there first");
+    Queja(idioma::Txt(_("%s: another program has the file open; close it there first"),
+                      nombre.c_str()));
     return kDanado;
   }
-  Queja(nombre + ": cannot open: " + b.cError);
+  Queja(idioma::Txt(_("%s: cannot open: %s"), nombre.c_str(), b.cError));
   return kUso;
 }
 
@@ -112,7 +116,7 @@ int CierraLibro(BDatos& b, const std::string& nombre, int status) {
   b.lError = 0;
   b.CerrarReg();
   if (b.lError == 0) return status;
-  Queja(nombre + ": the file could not be written to disk: " + b.cError);
+  Queja(idioma::Txt(_("%s: the file could not be written to disk: %s"), nombre.c_str(), b.cError));
   return kUso;
 }
 
@@ -128,7 +132,7 @@ bool BuscaDiario(const std::string& nombre, bool* hay) {
 bool Hoy(std::tm* hoy) {
   const std::time_t t = std::time(nullptr);
   if (t == static_cast<std::time_t>(-1) || !localtime_r(&t, hoy)) {
-    Queja(std::string("cannot read the clock: ") + std::strerror(errno));
+    Queja(idioma::Txt(_("cannot read the clock: %s"), std::strerror(errno)));
     return false;
   }
   return true;

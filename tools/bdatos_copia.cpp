@@ -22,6 +22,7 @@
 #include "bdatos_comandos.h"
 #include "bdatos_copias.h"
 #include "dos/archivo.h"
+#include "idioma.h"
 #include "libros/lector.h"
 
 namespace bdatos_cmd {
@@ -69,14 +70,14 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
   const std::string& carpeta = ficheros[0];
   const auto o = opciones.find("-o");
   if (o == opciones.end()) {
-    Queja("copia needs -o FILE, the archive to write");
+    Queja(_("copia needs -o FILE, the archive to write"));
     return kUso;
   }
   const std::string destino = o->second;
   std::vector<std::string> libros;
   if (!Libros(carpeta, &libros)) return kUso;
   if (libros.empty()) {
-    Queja(carpeta + ": holds no books; nothing written");
+    Queja(idioma::Txt(_("%s: holds no books; nothing written"), carpeta.c_str()));
     return kDanado;
   }
 
@@ -92,7 +93,8 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
         archive_write_set_format_pax_restricted(a.get()) != ARCHIVE_OK ||
         archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||
         archive_write_open(a.get(), &out, nullptr, EscribeBloque, nullptr) != ARCHIVE_OK) {
-      Queja(destino + ": cannot start the archive: " + (a ? archive_error_string(a.get()) : ""));
+      Queja(idioma::Txt(_("%s: cannot start the archive: %s"), destino.c_str(),
+                        a ? archive_error_string(a.get()) : ""));
       estado = kUso;
       return false;
     }
@@ -108,11 +110,13 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
       BDatos b;
       if (b.AbrirReg(ruta.c_str(), f.cab.SizeReg) != 0) {
         if (b.AbiertoEnOtro())
-          Queja(ruta +
-                ": another program has the file open; close it there first; nothing written");
+          Queja(idioma::Txt(
+              _("%s: another program has the file open; close it there first; nothing written"),
+              ruta.c_str()));
         else
-          Queja(ruta + ": cannot be opened: " + b.cError + "; bdatos check " + ruta +
-                " tells why; nothing written");
+          Queja(
+              idioma::Txt(_("%s: cannot be opened: %s; bdatos check %s tells why; nothing written"),
+                          ruta.c_str(), b.cError, ruta.c_str()));
         estado = kDanado;
         return false;
       }
@@ -121,7 +125,7 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
         return false;
       };
       if (const int r = Sano(ruta); r != kBien) {
-        Queja(ruta + ": bdatos repara mends it; nothing written");
+        Queja(idioma::Txt(_("%s: bdatos repara mends it; nothing written"), ruta.c_str()));
         return falla(r);
       }
       libro::Fichero l;
@@ -135,7 +139,7 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
       for (int64_t off = 0; off < e.largo;) {
         const auto n = static_cast<size_t>(std::min<int64_t>(e.largo - off, std::ssize(bloque)));
         if (!libro::LeeEn(l, bloque.data(), n, off)) {
-          Queja(ruta + ": cannot read: " + std::strerror(errno));
+          Queja(idioma::Txt(_("%s: cannot read: %s"), ruta.c_str(), std::strerror(errno)));
           return falla(kUso);
         }
         if (archive_write_data(a.get(), bloque.data(), n) != static_cast<la_ssize_t>(n)) {
@@ -168,13 +172,14 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
   const dos::Written w = dos::write_whole(destino, escribe, como);
   if (!w) {
     if (estado != kBien) return estado;
-    Queja(destino + ": cannot write: " + std::strerror(w.error));
+    Queja(idioma::Txt(_("%s: cannot write: %s"), destino.c_str(), std::strerror(w.error)));
     return kUso;
   }
   for (const EntradaManifiesto& e : manifiesto)
-    std::printf("%s: %d records, %lld bytes, sha256 %s\n", e.nombre.c_str(), e.registros,
-                static_cast<long long>(e.largo), e.sha256.c_str());
-  std::printf("%s: %zu books\n", destino.c_str(), manifiesto.size());
+    std::printf(_("%s: %s records, %s bytes, sha256 %s\n"), e.nombre.c_str(),
+                idioma::Miles(e.registros).c_str(), idioma::Miles(e.largo).c_str(),
+                e.sha256.c_str());
+  std::printf(_("%s: %s books\n"), destino.c_str(), idioma::Miles(std::ssize(manifiesto)).c_str());
   return Salida(kBien);
 }
 

@@ -19,6 +19,7 @@
 #include "bdatos_comandos.h"
 #include "dos/archivo.h"
 #include "dos/copias.h"
+#include "idioma.h"
 #include "libros/libros.h"
 
 namespace bdatos_cmd {
@@ -49,11 +50,11 @@ int32_t TamanoDe(Libro l) {
 bool GuardaCopia(const std::string& libro, bool dice) {
   std::string ruta, error, aviso;
   if (!dos::keep_copy(libro, std::time(nullptr), &ruta, &error, &aviso)) {
-    Queja(error + "; nothing changed");
+    Queja(idioma::Txt(_("%s; nothing changed"), error.c_str()));
     return false;
   }
-  if (dice) std::printf("%s: copy kept as %s\n", libro.c_str(), ruta.c_str());
-  if (!aviso.empty()) Queja("old copies not removed: " + aviso);
+  if (dice) std::printf(_("%s: copy kept as %s\n"), libro.c_str(), ruta.c_str());
+  if (!aviso.empty()) Queja(idioma::Txt(_("old copies not removed: %s"), aviso.c_str()));
   return true;
 }
 
@@ -70,8 +71,9 @@ int RepiteDiario(const std::string& libro) {
   BDatos b;
   if (b.AbrirReg(libro.c_str(), f.cab.SizeReg) != 0) {
     if (b.AbiertoEnOtro()) return PorQueNoAbre(libro, b);
-    Queja(libro + ": a journal stands beside it and cannot be replayed: " + b.cError +
-          "; nothing changed");
+    Queja(
+        idioma::Txt(_("%s: a journal stands beside it and cannot be replayed: %s; nothing changed"),
+                    libro.c_str(), b.cError));
     return kDanado;
   }
   return CierraLibro(b, libro, kBien);
@@ -88,7 +90,7 @@ int PonLibros(const std::vector<Puesta>& puestas) {
     existe[i] = ::stat(libro.c_str(), &st) == 0;
     if (!existe[i]) {
       if (errno == ENOENT) continue;
-      Queja(libro + ": " + std::strerror(errno) + "; nothing changed");
+      Queja(idioma::Txt(_("%s: %s; nothing changed"), libro.c_str(), std::strerror(errno)));
       return kUso;
     }
     if (const int r = RepiteDiario(libro); r != kBien) return r;
@@ -96,10 +98,13 @@ int PonLibros(const std::vector<Puesta>& puestas) {
       case dos::Opened::kExisting:
         break;
       case dos::Opened::kHeld:
-        Queja(libro + ": another program has the file open; close it there first; nothing changed");
+        Queja(idioma::Txt(
+            _("%s: another program has the file open; close it there first; nothing changed"),
+            libro.c_str()));
         return kDanado;
       default:
-        Queja(libro + ": cannot open for writing: " + std::strerror(errno) + "; nothing changed");
+        Queja(idioma::Txt(_("%s: cannot open for writing: %s; nothing changed"), libro.c_str(),
+                          std::strerror(errno)));
         return kUso;
     }
   }
@@ -112,7 +117,8 @@ int PonLibros(const std::vector<Puesta>& puestas) {
       if (::fstat(::fileno(cerrojos[i].get()), &viejo) != 0 ||
           ::chmod(p.fuente.c_str(), viejo.st_mode & 07777) != 0 ||
           dos::take_name(p.fuente.c_str(), p.libro.c_str()) != 0) {
-        Queja(p.libro + ": cannot put " + p.fuente + " in its place: " + std::strerror(errno));
+        Queja(idioma::Txt(_("%s: cannot put %s in its place: %s"), p.libro.c_str(),
+                          p.fuente.c_str(), std::strerror(errno)));
         return kUso;
       }
       continue;
@@ -120,18 +126,19 @@ int PonLibros(const std::vector<Puesta>& puestas) {
     // A journal left by a book of this name that is gone belongs to no book.
     const std::string diario = p.libro + ".jrn";
     if (dos::calls.unlink(diario.c_str()) != 0 && errno != ENOENT) {
-      Queja(diario + ": cannot remove: " + std::strerror(errno));
+      Queja(idioma::Txt(_("%s: cannot remove: %s"), diario.c_str(), std::strerror(errno)));
       return kUso;
     }
     if (dos::calls.link(p.fuente.c_str(), p.libro.c_str()) != 0) {
-      Queja(p.libro + (errno == EEXIST ? ": a file of that name appeared meanwhile"
-                                       : ": cannot take the book's name: " +
-                                             std::string(std::strerror(errno))));
-      return errno == EEXIST ? kDanado : kUso;
+      const bool otro = errno == EEXIST;
+      Queja(otro ? idioma::Txt(_("%s: a file of that name appeared meanwhile"), p.libro.c_str())
+                 : idioma::Txt(_("%s: cannot take the book's name: %s"), p.libro.c_str(),
+                               std::strerror(errno)));
+      return otro ? kDanado : kUso;
     }
     if (dos::calls.unlink(p.fuente.c_str()) != 0 || !dos::sync_dir(p.libro)) {
-      Queja(p.libro +
-            ": put in place, but its folder could not be synced: " + std::strerror(errno));
+      Queja(idioma::Txt(_("%s: put in place, but its folder could not be synced: %s"),
+                        p.libro.c_str(), std::strerror(errno)));
       return kUso;
     }
   }
@@ -190,10 +197,12 @@ int Copias(const Ficheros& ficheros, const Opciones&) {
     return kUso;
   }
   if (copias.empty()) {
-    std::printf("%s: no copies\n", dos::copies_folder(carpeta).c_str());
+    std::printf(_("%s: no copies\n"), dos::copies_folder(carpeta).c_str());
     return Salida(kBien);
   }
-  std::printf("%-14s %-19s %8s %12s  %s\n", "book", "made", "records", "bytes", "copy");
+  // TRANSLATORS: the heads of the list of copies, each as wide as its column at most.
+  std::printf("%-14s %-19s %8s %12s  %s\n", _("book"), _("made"), _("records"), _("bytes"),
+              _("copy"));
   int estado = kBien;
   for (const dos::Copy& c : copias) {
     std::tm tm{};
@@ -204,12 +213,12 @@ int Copias(const Ficheros& ficheros, const Opciones&) {
     std::string por_que;
     std::string dice;
     if (!libro::AbreLectura(c.path, &f, &por_que) || !libro::Examina(f, &x, &por_que)) {
-      dice = "cannot be read: " + por_que;
+      dice = idioma::Txt(_("cannot be read: %s"), por_que.c_str());
       estado = kUso;
     } else if (!x.fallos.empty()) {
-      dice = "damaged: " + x.fallos[0].texto;
+      dice = idioma::Txt(_("damaged: %s"), x.fallos[0].texto.c_str());
     } else {
-      dice = "sound";
+      dice = _("sound");
     }
     const std::string registros =
         f.cabecera && x.fallos.empty() ? std::to_string(f.cab.NRegistros) : "-";

@@ -17,6 +17,7 @@
 
 #include "bdatos_comandos.h"
 #include "hoja_calculo.h"
+#include "idioma.h"
 #include "informe_fichero.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
@@ -255,7 +256,8 @@ bool Hojas(libro::Fichero& f, const std::string& fichero, Libro libro, int ahora
   std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
   for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
     if (!LeeRegistro(f, k, buf.data())) {
-      Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
+      Queja(idioma::Txt(_("%s: cannot read record %s: %s"), fichero.c_str(),
+                        idioma::Miles(k).c_str(), std::strerror(errno)));
       return false;
     }
     for (size_t t = 0; t < tablas.size(); ++t) Filas(tablas[t], libro, t == 1, buf.data(), ahora);
@@ -288,18 +290,18 @@ int Export(const Ficheros& ficheros, const Opciones& opciones) {
   const bool compras = opciones.contains("--compras");
   const auto o = opciones.find("-o");
   const std::string destino = o != opciones.end() ? o->second : "";
-  if (o != opciones.end() && destino.empty()) return UsoMal("-o needs a file name");
+  if (o != opciones.end() && destino.empty()) return UsoMal(_("-o needs a file name"));
   const bool xlsx = opciones.contains("--xlsx") || EsLibroXlsx(destino);
-  if (xlsx && destino.empty()) return UsoMal("--xlsx needs -o FILE");
+  if (xlsx && destino.empty()) return UsoMal(_("--xlsx needs -o FILE"));
   if (xlsx && compras)
     return UsoMal(
-        "--compras is for CSV: a members workbook holds the purchases as its second sheet");
+        _("--compras is for CSV: a members workbook holds the purchases as its second sheet"));
   Fichero f;
   Libro libro = Libro::kDesconocido;
   if (const int r = AbreLibroSano(fichero, &f, &libro); r != kBien) return r;
   if (compras && libro != Libro::kSocios) {
-    return UsoMal(fichero + ": --compras needs a members register, this is the " +
-                  NombreLibro(libro));
+    return UsoMal(idioma::Txt(_("%s: --compras needs a members register, this is the %s"),
+                              fichero.c_str(), NombreLibro(libro)));
   }
   int ahora = 0;
   if (libro == Libro::kGastos && !AnoActual(&ahora)) return kUso;
@@ -319,7 +321,8 @@ int Export(const Ficheros& ficheros, const Opciones& opciones) {
     std::vector<char> buf(static_cast<size_t>(f.cab.SizeReg));
     for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
       if (!LeeRegistro(f, k, buf.data())) {
-        Queja(fichero + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
+        Queja(idioma::Txt(_("%s: cannot read record %s: %s"), fichero.c_str(),
+                          idioma::Miles(k).c_str(), std::strerror(errno)));
         return kUso;
       }
       if (!Filas(csv, libro, compras, buf.data(), ahora)) return Salida(kUso);

@@ -32,6 +32,7 @@
 #include "dos/nombres.h"
 #include "dos/propios.h"
 #include "hoja_calculo.h"
+#include "idioma.h"
 #include "libros/lector.h"
 #include "libros/libros.h"
 
@@ -111,8 +112,9 @@ class Origen {
       std::string que;
       const size_t j = static_cast<size_t>(c.columna - 1);
       if (!hoja::ComoTexto(c, &r->campos[j], &que) && !r->falta)
-        r->falta = csv::Falta{
-            j, "cell " + hoja::LetrasColumna(c.columna) + std::to_string(f.numero) + ": " + que};
+        r->falta =
+            csv::Falta{j, idioma::Txt(_("cell %s%s: %s"), hoja::LetrasColumna(c.columna).c_str(),
+                                      std::to_string(f.numero).c_str(), que.c_str())};
     }
     return true;
   }
@@ -134,7 +136,7 @@ bool LeeTexto(const std::string& fichero, std::string* t) {
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    Queja(fichero + ": is not a regular file");
+    Queja(idioma::Txt(_("%s: is not a regular file"), fichero.c_str()));
     return false;
   }
   t->clear();
@@ -144,7 +146,7 @@ bool LeeTexto(const std::string& fichero, std::string* t) {
     const ssize_t n = ::read(fd.get(), b, sizeof b);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      Queja(fichero + ": cannot read: " + std::strerror(errno));
+      Queja(idioma::Txt(_("%s: cannot read: %s"), fichero.c_str(), std::strerror(errno)));
       return false;
     }
     if (n == 0) return true;
@@ -170,7 +172,8 @@ class Columnas {
     csv::Registro r;
     if (!origen.Siguiente(&r, nullptr, faltas)) {
       for (const Columna& c : cols_)
-        if (!c.calculada) faltas->Pon(origen.nombre(), 1, c.nombre, "missing: the file is empty");
+        if (!c.calculada)
+          faltas->Pon(origen.nombre(), 1, c.nombre, _("missing: the file is empty"));
       return false;
     }
     nombres_ = r.campos;
@@ -184,20 +187,21 @@ class Columnas {
         const bool otro = nombres_[k].find_first_of(",;\t") != std::string::npos;
         faltas->Pon(origen.nombre(), r.linea,
                     nombres_[k].empty() ? std::to_string(k + 1) : nombres_[k],
-                    std::string("not a column of the ") + libro_ + " (" + lista + ")" +
-                        (otro ? "; if the fields are separated by another character, --sep "
-                                "gives it"
-                              : ""));
+                    otro ? idioma::Txt(_("not a column of the %s (%s); if the fields are "
+                                         "separated by another character, --sep gives it"),
+                                       _(libro_), lista.c_str())
+                         : idioma::Txt(_("not a column of the %s (%s)"), _(libro_), lista.c_str()));
       } else if (pos_[j] >= 0) {
-        faltas->Pon(origen.nombre(), r.linea, nombres_[k], "given twice");
+        faltas->Pon(origen.nombre(), r.linea, nombres_[k], _("given twice"));
       } else {
         pos_[j] = static_cast<int>(k);
       }
     }
     for (size_t j = 0; j < cols_.size(); ++j)
       if (pos_[j] < 0 && !cols_[j].calculada)
-        faltas->Pon(origen.nombre(), r.linea, cols_[j].nombre,
-                    "missing (the columns of the " + std::string(libro_) + ": " + lista + ")");
+        faltas->Pon(
+            origen.nombre(), r.linea, cols_[j].nombre,
+            idioma::Txt(_("missing (the columns of the %s: %s)"), _(libro_), lista.c_str()));
     return true;
   }
 
@@ -229,9 +233,8 @@ class Fila {
     const size_t n = r.campos.size(), h = c.nombres().size();
     if (!roto_ && n != h) {
       FaltaCampo(std::min(n, h),
-                 n < h ? "missing: the row has " + std::to_string(n) + " fields, the header " +
-                             std::to_string(h)
-                       : "a field beyond the header's " + std::to_string(h) + " columns");
+                 n < h ? idioma::Txt(_("missing: the row has %zu fields, the header %zu"), n, h)
+                       : idioma::Txt(_("a field beyond the header's %zu columns"), h));
       roto_ = true;
     }
   }
@@ -256,8 +259,7 @@ class Fila {
     std::string que;
     if (!ACp437(s, &cp_, &que)) return Falta(j, que);
     if (cp_.size() >= N)
-      return Falta(
-          j, std::to_string(cp_.size()) + " characters; the field holds " + std::to_string(N - 1));
+      return Falta(j, idioma::Txt(_("%zu characters; the field holds %zu"), cp_.size(), N - 1));
     std::memcpy(campo.Bytes(), cp_.data(), cp_.size());  // converted by ACp437
   }
 
@@ -271,18 +273,20 @@ class Fila {
       case dialecto::Importe::kBien:
         break;
       case dialecto::Importe::kDecimales:
-        Falta(j, Muestra(s) + " has a decimal part other than zero; the books keep whole units");
+        Falta(j, idioma::Txt(_("%s has a decimal part other than zero; the books keep whole units"),
+                             Muestra(s).c_str()));
         return false;
       case dialecto::Importe::kGrande:
-        Falta(j, Muestra(s) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+        Falta(j, idioma::Txt(_("%s is outside %s..%s"), Muestra(s).c_str(),
+                             std::to_string(min).c_str(), std::to_string(max).c_str()));
         return false;
       case dialecto::Importe::kNoEs:
-        Falta(j, Muestra(s) + " is not a whole number");
+        Falta(j, idioma::Txt(_("%s is not a whole number"), Muestra(s).c_str()));
         return false;
     }
     if (*v < min || *v > max) {
-      Falta(j,
-            std::to_string(*v) + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+      Falta(j, idioma::Txt(_("%lld is outside %lld..%lld"), static_cast<long long>(*v),
+                           static_cast<long long>(min), static_cast<long long>(max)));
       return false;
     }
     return true;
@@ -306,17 +310,20 @@ class Fila {
     if (s.empty()) return;
     dialecto::Fecha f;
     if (!dialecto::LeeFecha(s, true, &f))
-      return Falta(j, Muestra(s) + " is not a date of the form dd-mm or dd/mm");
+      return Falta(
+          j, idioma::Txt(_("%s is not a date of the form dd-mm or dd/mm"), Muestra(s).c_str()));
     if (f.ano >= 0) {
       const int a = f.corto ? AnoCompleto(f.ano, ahora) : f.ano;
       if (ano >= 0 && a != ano)
-        return Falta(j, Muestra(s) + " is a date of " + std::to_string(a) +
-                            "; the register is of " + std::to_string(ano));
+        return Falta(j, idioma::Txt(_("%s is a date of %d; the register is of %d"),
+                                    Muestra(s).c_str(), a, ano));
       if (ano < 0) ano = a;
     }
     if (f.mes < 1 || f.mes > 12 || f.dia < 1 || f.dia > dos::DiasDelMes(f.mes, ano))
-      return Falta(j, Muestra(s) + " is not a date that exists" +
-                          (ano >= 0 ? " in " + std::to_string(ano) : ""));
+      return Falta(
+          j, ano >= 0
+                 ? idioma::Txt(_("%s is not a date that exists in %d"), Muestra(s).c_str(), ano)
+                 : idioma::Txt(_("%s is not a date that exists"), Muestra(s).c_str()));
     c->dia = static_cast<uint8_t>(f.dia);
     c->mes = static_cast<uint8_t>(f.mes);
   }
@@ -332,15 +339,17 @@ class Fila {
     if (s.empty()) return;
     dialecto::Fecha f;
     if (!dialecto::LeeFecha(s, false, &f))
-      return Falta(j, Muestra(s) + " is not a date of the form yyyy-mm-dd or dd/mm/yyyy");
+      return Falta(j, idioma::Txt(_("%s is not a date of the form yyyy-mm-dd or dd/mm/yyyy"),
+                                  Muestra(s).c_str()));
     const int a = f.corto ? AnoCompleto(f.ano, ahora) : f.ano;
     if (f.mes < 1 || f.mes > 12 || f.dia < 1 || f.dia > dos::DiasDelMes(f.mes, a))
-      return Falta(j, Muestra(s) + " is not a date that exists");
+      return Falta(j, idioma::Txt(_("%s is not a date that exists"), Muestra(s).c_str()));
     if (AnoCompleto(a % 100, ahora) != a) {
       const int desde = ahora + 10 >= 99 ? 2000 : 1900 + ahora + 11;
       const int hasta = 2000 + std::min(99, ahora + 10);
-      return Falta(j, Muestra(s) + ": the book keeps the year in two digits, which stand for " +
-                          std::to_string(desde) + ".." + std::to_string(hasta));
+      return Falta(j, idioma::Txt(_("%s: the book keeps the year in two digits, which stand for "
+                                    "%d..%d"),
+                                  Muestra(s).c_str(), desde, hasta));
     }
     d->da_year = static_cast<int16_t>(a % 100);
     d->da_mon = static_cast<signed char>(f.mes);
@@ -440,8 +449,9 @@ std::vector<INFO_PRECIOS> LeeGastos(Origen& origen, const Anos& anos, Faltas* fa
     const bool bien = f.bien() && f.Hay(kPrecio) && f.Hay(kCantidades);
     if (f.Hay(kTotal) && f.Numero(kTotal, -kGrande, kGrande, &total) && bien &&
         total != int64_t{g.Precio} * g.Cantidades)
-      f.Falta(kTotal, std::to_string(total) + " is not Precio times Cantidades, " +
-                          std::to_string(int64_t{g.Precio} * g.Cantidades));
+      f.Falta(kTotal, idioma::Txt(_("%lld is not Precio times Cantidades, %lld"),
+                                  static_cast<long long>(total),
+                                  static_cast<long long>(int64_t{g.Precio} * g.Cantidades)));
     v.push_back(g);
   });
   return v;
@@ -500,7 +510,7 @@ class LeeSocios {
     enum { kNSocio, kFecha, kCantidad };
     compras_ = origen.nombre();
     const int ano = anos_.aa >= 0 ? AnoCompleto(anos_.aa, anos_.ahora) : -1;
-    Columnas cols(kColumnasCompras, "members' purchases", dialecto::Tabla::kCompras);
+    Columnas cols(kColumnasCompras, N_("members' purchases"), dialecto::Tabla::kCompras);
     Filas(origen, cols, faltas_, [&](Fila& f) {
       int64_t n = 0;
       ComprasSocios c{};
@@ -511,16 +521,18 @@ class LeeSocios {
       if (!numero) return;
       const auto it = numeros_.find(static_cast<int32_t>(n));
       if (it == numeros_.end())
-        return f.Falta(kNSocio,
-                       "no member has the number " + std::to_string(n) + " in " + fichero_);
+        return f.Falta(kNSocio, idioma::Txt(_("no member has the number %lld in %s"),
+                                            static_cast<long long>(n), fichero_.c_str()));
       Numero& g = it->second;
       size_t m = g.socios[0];
       if (g.socios.size() > 1) {
         if (!con_ncompras_) {
           if (!g.dicho)
-            f.Falta(kNSocio, std::to_string(g.socios.size()) + " members have the number " +
-                                 std::to_string(n) + ": without their NCompras column, " +
-                                 fichero_ + " cannot tell their purchases apart");
+            f.Falta(kNSocio,
+                    idioma::Txt(_("%zu members have the number %lld: without their "
+                                  "NCompras column, %s cannot tell their purchases "
+                                  "apart"),
+                                g.socios.size(), static_cast<long long>(n), fichero_.c_str()));
           g.dicho = true;
           return;
         }
@@ -530,15 +542,16 @@ class LeeSocios {
         };
         while (g.actual < g.socios.size() && lleno(g.actual)) ++g.actual;
         if (g.actual == g.socios.size())
-          return f.Falta(kNSocio, "a purchase beyond the NCompras of the " +
-                                      std::to_string(g.socios.size()) + " members numbered " +
-                                      std::to_string(n));
+          return f.Falta(kNSocio, idioma::Txt(_("a purchase beyond the NCompras of the %zu members "
+                                                "numbered %lld"),
+                                              g.socios.size(), static_cast<long long>(n)));
         m = g.socios[g.actual];
       }
       Socio& d = leidos_[m];
       if (d.compras == 240)
         return f.Falta(kNSocio,
-                       "a 241st purchase for member " + std::to_string(n) + "; a member holds 240");
+                       idioma::Txt(_("a 241st purchase for member %lld; a member holds 240"),
+                                   static_cast<long long>(n)));
       socios_[m].CSocios[d.compras++] = c;
     });
   }
@@ -551,16 +564,18 @@ class LeeSocios {
       s.NCompras = static_cast<int16_t>(std::max(d.compras, 1));
       if (d.ncompras >= 0 && d.ncompras != s.NCompras)
         faltas_->Pon(fichero_, d.linea, "NCompras",
-                     std::to_string(d.ncompras) + ", but " +
-                         (compras_.empty() ? "without --compras the member has no purchases"
-                                           : compras_ + " gives the member " +
-                                                 std::to_string(d.compras) + " purchases"));
+                     compras_.empty()
+                         ? idioma::Txt(_("%lld, but without --compras the member has no purchases"),
+                                       static_cast<long long>(d.ncompras))
+                         : idioma::Txt(_("%lld, but %s gives the member %lld purchases"),
+                                       static_cast<long long>(d.ncompras), compras_.c_str(),
+                                       static_cast<long long>(d.compras)));
       int64_t total = 0;
       for (int k = 0; k < s.NCompras; ++k) total += s.CSocios[k].Cantidad;
       if (d.con_total && d.total != total)
         faltas_->Pon(fichero_, d.linea, "Total",
-                     std::to_string(d.total) + ", but the member's purchases add up to " +
-                         std::to_string(total));
+                     idioma::Txt(_("%lld, but the member's purchases add up to %lld"),
+                                 static_cast<long long>(d.total), static_cast<long long>(total)));
     }
     return std::move(socios_);
   }
@@ -606,13 +621,15 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
     if (b.AbrirReg(im.libro.c_str(), im.tamano) != 0) return PorQueNoAbre(im.libro, b);
     if (const int r = Sano(im.libro); r != kBien) {
       const int s = CierraLibro(b, im.libro, r);
-      if (r == kDanado) Queja("nothing imported");
+      if (r == kDanado) Queja(_("nothing imported"));
       return s;
     }
     libro::Fichero f;
     if (!AbreFichero(im.libro, &f)) return CierraLibro(b, im.libro, kUso);
     const bool leido = libro::LeeEn(f, &suyo, sizeof suyo, libro::kPosPrograma);
-    if (!leido) Queja(im.libro + ": cannot read the header: " + std::strerror(errno));
+    if (!leido)
+      Queja(
+          idioma::Txt(_("%s: cannot read the header: %s"), im.libro.c_str(), std::strerror(errno)));
     if (!CierraLectura(&f, im.libro) || !leido) return CierraLibro(b, im.libro, kUso);
     // The book as it stands, kept before it changes.
     if (!GuardaCopia(im.libro)) return CierraLibro(b, im.libro, kUso);
@@ -620,7 +637,8 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
       viejos.resize(static_cast<size_t>(b.Registros()));
       for (int32_t k = 0; k < b.Registros(); ++k) {
         if (b.LeeReg(&viejos[static_cast<size_t>(k)], k) != 0) {
-          Queja(im.libro + ": cannot read record " + std::to_string(k) + ": " + b.cError);
+          Queja(idioma::Txt(_("%s: cannot read record %s: %s"), im.libro.c_str(),
+                            idioma::Miles(k).c_str(), b.cError));
           return CierraLibro(b, im.libro, kUso);
         }
       }
@@ -628,8 +646,9 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
   }
   const int64_t n = std::ssize(viejos) + std::ssize(nuevos);
   if (libro::PosSlot(im.tamano, n) > std::numeric_limits<int32_t>::max()) {
-    Queja(im.libro + ": " + std::to_string(n) +
-          " records would make the book longer than 2147483647 bytes; nothing imported");
+    Queja(idioma::Txt(_("%s: %s records would make the book longer than 2147483647 bytes; "
+                        "nothing imported"),
+                      im.libro.c_str(), idioma::Miles(n).c_str()));
     return CierraLibro(b, im.libro, kDanado);
   }
   const int32_t antes = im.existe ? b.Registros() : 0;
@@ -641,15 +660,16 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
     return CierraLibro(b, im.libro, h.estado);
   }
   if (const int r = CierraLibro(b, im.libro, kBien); r != kBien) return r;
-  std::string dice = im.libro + ": ";
-  if (!im.existe)
-    dice += "created: " + std::to_string(n) + " records";
-  else if (im.anade)
-    dice += std::to_string(nuevos.size()) + " records appended after its " + std::to_string(antes) +
-            ": " + std::to_string(n) + " in all";
-  else
-    dice += "replaced: " + std::to_string(n) + " records (it held " + std::to_string(antes) + ")";
-  if (im.compras >= 0) dice += "; " + std::to_string(im.compras) + " purchases imported";
+  const std::string todos = idioma::Miles(n), tenia = idioma::Miles(antes);
+  std::string dice =
+      !im.existe ? idioma::Txt(_("%s: created: %s records"), im.libro.c_str(), todos.c_str())
+      : im.anade
+          ? idioma::Txt(_("%s: %s records appended after its %s: %s in all"), im.libro.c_str(),
+                        idioma::Miles(std::ssize(nuevos)).c_str(), tenia.c_str(), todos.c_str())
+          : idioma::Txt(_("%s: replaced: %s records (it held %s)"), im.libro.c_str(), todos.c_str(),
+                        tenia.c_str());
+  if (im.compras >= 0)
+    dice += idioma::Txt(_("; %s purchases imported"), idioma::Miles(im.compras).c_str());
   dice += im.leido;
   std::printf("%s\n", dice.c_str());
   return Salida(kBien);
@@ -695,8 +715,8 @@ int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
   constexpr size_t kMayor = hoja::Limites{}.fichero;
   if (EsLibroXlsx(fichero, {}) && ::stat(fichero.c_str(), &st) == 0 &&
       static_cast<uint64_t>(st.st_size) > kMayor) {
-    Queja(fichero + ": is larger than the " + std::to_string(kMayor >> 20) +
-          " MiB a workbook may be; nothing imported");
+    Queja(idioma::Txt(_("%s: is larger than the %s MiB a workbook may be; nothing imported"),
+                      fichero.c_str(), std::to_string(kMayor >> 20).c_str()));
     return kDanado;
   }
   if (!LeeTexto(fichero, &e->texto)) return kUso;
@@ -705,7 +725,7 @@ int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
     const std::string bytes = std::move(e->texto);
     e->texto.clear();
     if (!hoja::Lee(bytes, &e->hojas, &error, {}, hojas)) {
-      Queja(fichero + ": " + error + "; nothing imported");
+      Queja(idioma::Txt(_("%s: %s; nothing imported"), fichero.c_str(), error.c_str()));
       return kDanado;
     }
     return kBien;
@@ -714,7 +734,8 @@ int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
   if (!dialecto::EsUtf8(std::string_view(e->texto).substr(i))) {
     std::string utf8;
     if (!dialecto::DeWindows1252(e->texto, &utf8)) {
-      Queja(fichero + ": is neither UTF-8 nor Windows-1252 text; nothing imported");
+      Queja(idioma::Txt(_("%s: is neither UTF-8 nor Windows-1252 text; nothing imported"),
+                        fichero.c_str()));
       return kDanado;
     }
     e->texto = std::move(utf8);
@@ -738,25 +759,33 @@ int Abre(const std::string& fichero, char sep, size_t hojas, Entrada* e) {
 // What was read from `origen`, for the summary: its rows, and its form.
 std::string Leido(const Origen& origen, const Entrada& e, const std::string& fichero) {
   const int64_t n = std::max<int64_t>(origen.leidas() - 1, 0);
-  std::string s = "; " + std::to_string(n) + (n == 1 ? " row" : " rows") + " read from " + fichero;
+  const std::string filas = idioma::Miles(n);
   if (!e.hojas.empty())
-    return s + " (workbook, sheet " + origen.nombre().substr(fichero.size() + 1) + ")";
-  return s + " (" + dialecto::NombreSeparador(e.sep) + ", " + e.codificacion + ")";
+    return idioma::Txt(
+        ngettext("%s row read from %s (workbook, sheet %s)",
+                 "%s rows read from %s (workbook, sheet %s)", static_cast<unsigned long>(n)),
+        filas.c_str(), fichero.c_str(), origen.nombre().substr(fichero.size() + 1).c_str());
+  return idioma::Txt(ngettext("%s row read from %s (%s, %s)", "%s rows read from %s (%s, %s)",
+                              static_cast<unsigned long>(n)),
+                     filas.c_str(), fichero.c_str(), _(dialecto::NombreSeparador(e.sep)),
+                     e.codificacion);
 }
 
 // The warning of the expenses dated in another year than the book's.
 std::string Otros(const std::vector<OtroAno>& otros, const Anos& anos) {
   if (otros.empty()) return "";
-  std::string s = "; warning: " + std::to_string(otros.size()) +
-                  (otros.size() == 1 ? " expense is" : " expenses are") +
-                  " dated in another year than the book's " +
-                  std::to_string(AnoCompleto(anos.aa, anos.ahora)) + ": line";
-  s += otros.size() == 1 ? " " : "s ";
+  std::string lineas;
   for (size_t k = 0; k < otros.size() && k < 20; ++k)
-    s += (k ? ", " : "") + std::to_string(otros[k].linea) + " (" + std::to_string(otros[k].ano) +
-         ")";
-  if (otros.size() > 20) s += " and " + std::to_string(otros.size() - 20) + " more";
-  return s;
+    lineas += (k ? ", " : "") + std::to_string(otros[k].linea) + " (" +
+              std::to_string(otros[k].ano) + ")";
+  if (otros.size() > 20)
+    lineas = idioma::Txt(_("%s and %s more"), lineas.c_str(),
+                         idioma::Miles(std::ssize(otros) - 20).c_str());
+  return idioma::Txt(
+      ngettext("; warning: %s expense is dated in another year than the book's %d: line %s",
+               "; warning: %s expenses are dated in another year than the book's %d: lines %s",
+               static_cast<unsigned long>(otros.size())),
+      idioma::Miles(std::ssize(otros)).c_str(), AnoCompleto(anos.aa, anos.ahora), lineas.c_str());
 }
 
 }  // namespace
@@ -764,7 +793,7 @@ std::string Otros(const std::vector<OtroAno>& otros, const Anos& anos) {
 int Import(const Ficheros& ficheros, const Opciones& opciones) {
   const bool reemplaza = opciones.contains("--replace"), anade = opciones.contains("--append");
   const auto con_compras = opciones.find("--compras");
-  if (reemplaza && anade) return UsoMal("--replace and --append cannot go together");
+  if (reemplaza && anade) return UsoMal(_("--replace and --append cannot go together"));
 
   Importacion im;
   im.libro = dos::resolve_filename(ficheros[0]);
@@ -777,7 +806,9 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
     return kUso;
   }
   if (im.existe && !reemplaza && !anade)
-    return UsoMal(im.libro + " exists: --replace replaces it, --append adds the rows at its end");
+    return UsoMal(
+        idioma::Txt(_("%s exists: --replace replaces it, --append adds the rows at its end"),
+                    im.libro.c_str()));
   if (im.existe) {
     // The book by its record size, as export tells it; it is checked whole
     // under its lock, once the rows are.
@@ -786,23 +817,24 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
     im.tamano = f.cab.SizeReg;
     im.cual = f.cabecera ? libro::QueLibro(im.tamano) : Libro::kDesconocido;
     if (im.cual == Libro::kDesconocido) {
-      Queja(im.libro + ": holds none of the books; bdatos info " + im.libro +
-            " tells what it is; nothing imported");
+      Queja(idioma::Txt(_("%s: holds none of the books; bdatos info %s tells what it is; nothing "
+                          "imported"),
+                        im.libro.c_str(), im.libro.c_str()));
       return kDanado;
     }
   } else {
     im.cual = LibroPorNombre(im.libro);  // no file has it yet
     if (im.cual == Libro::kDesconocido)
-      return UsoMal(im.libro +
-                    ": a new book's name tells which it is: Socios.NNN, Articulo.dbf or "
-                    "GastosI.NNN");
+      return UsoMal(idioma::Txt(_("%s: a new book's name tells which it is: Socios.NNN, "
+                                  "Articulo.dbf or GastosI.NNN"),
+                                im.libro.c_str()));
     im.tamano = im.cual == Libro::kSocios    ? int32_t{sizeof(INFO_SOCIOS)}
                 : im.cual == Libro::kPrecios ? int32_t{sizeof(INFO_ARTICULOS)}
                                              : int32_t{sizeof(INFO_PRECIOS)};
   }
   if (con_compras != opciones.end() && im.cual != Libro::kSocios)
-    return UsoMal(im.libro + ": --compras needs a members register, this is the " +
-                  NombreLibro(im.cual));
+    return UsoMal(idioma::Txt(_("%s: --compras needs a members register, this is the %s"),
+                              im.libro.c_str(), NombreLibro(im.cual)));
   Anos anos{libro::AnoDelNombre(im.libro), 0};
   if (!AnoActual(&anos.ahora)) return kUso;
 
@@ -812,7 +844,7 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
                          : sep->second == "tab" ? '\t'
                                                 : (sep->second.size() == 1 ? sep->second[0] : 1);
   if (separador != 0 && separador != ',' && separador != ';' && separador != '\t')
-    return UsoMal("--sep takes , ; or tab, not " + sep->second);
+    return UsoMal(idioma::Txt(_("--sep takes , ; or tab, not %s"), sep->second.c_str()));
   if (const int r = Abre(csv, separador, im.cual == Libro::kSocios ? 2 : 1, &principal); r != kBien)
     return r;
   const bool compras_aparte = con_compras != opciones.end();
@@ -823,32 +855,38 @@ int Import(const Ficheros& ficheros, const Opciones& opciones) {
   Faltas faltas;
   auto mal = [&] {
     faltas.Dice();
-    Queja(im.libro + ": nothing imported: " + std::to_string(faltas.total()) +
-          (faltas.total() == 1 ? " fault" : " faults") +
-          (principal.hojas.empty() ? " in the CSV" : " in the workbook"));
+    const unsigned long total = static_cast<unsigned long>(faltas.total());
+    Queja(principal.hojas.empty()
+              ? idioma::Txt(ngettext("%s: nothing imported: %s fault in the CSV",
+                                     "%s: nothing imported: %s faults in the CSV", total),
+                            im.libro.c_str(), idioma::Miles(faltas.total()).c_str())
+              : idioma::Txt(ngettext("%s: nothing imported: %s fault in the workbook",
+                                     "%s: nothing imported: %s faults in the workbook", total),
+                            im.libro.c_str(), idioma::Miles(faltas.total()).c_str()));
     return kDanado;
   };
   Origen uno = principal.De(0);
   if (im.cual == Libro::kPrecios) {
     const auto v = LeePrecios(uno, &faltas);
-    im.leido = Leido(uno, principal, csv);
+    im.leido = "; " + Leido(uno, principal, csv);
     return faltas.total() ? mal() : Coloca(im, v);
   }
   if (im.cual == Libro::kGastos) {
     std::vector<OtroAno> otros;
     const auto v = LeeGastos(uno, anos, &faltas, &otros);
-    im.leido = Leido(uno, principal, csv) + Otros(otros, anos);
+    im.leido = "; " + Leido(uno, principal, csv) + Otros(otros, anos);
     return faltas.total() ? mal() : Coloca(im, v);
   }
   LeeSocios socios(anos, &faltas);
   socios.Miembros(uno);
-  im.leido = Leido(uno, principal, csv);
+  im.leido = "; " + Leido(uno, principal, csv);
   // The purchases: from --compras, or the workbook's second sheet.
   if (compras_aparte || principal.hojas.size() > 1) {
     Entrada& e = compras_aparte ? segunda : principal;
     Origen dos = e.De(compras_aparte ? 0 : 1);
     socios.Compras(dos);
-    im.leido += " and" + Leido(dos, e, compras_aparte ? con_compras->second : csv).substr(1);
+    im.leido += idioma::Txt(_(" and %s"),
+                            Leido(dos, e, compras_aparte ? con_compras->second : csv).c_str());
   }
   const auto v = socios.Termina();
   im.compras = socios.compras();

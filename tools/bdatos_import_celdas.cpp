@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dos/cp437.h"
+#include "idioma.h"
 
 namespace bdatos_cmd::importa {
 
@@ -22,21 +23,23 @@ bool ACp437(std::string_view s, std::string* out, std::string* que) {
   dos::FaltaCp437 f;
   if (dos::Utf8ToCp437(s, out, &f)) return true;
   if (f.largo == 0) {
-    char h[64];
-    std::snprintf(h, sizeof h, "not UTF-8 (byte 0x%02X at byte %zu of the cell)",
-                  static_cast<unsigned char>(s[f.en]), f.en + 1);
-    *que = h;
+    *que = idioma::Txt(_("not UTF-8 (byte 0x%02X at byte %zu of the cell)"),
+                       static_cast<unsigned char>(s[f.en]), f.en + 1);
     return false;
   }
   char h[48];
   std::snprintf(h, sizeof h, "U+%04X", static_cast<unsigned>(f.cp));
-  const char* nombre = f.cp == '\t'   ? " (tab)"
-                       : f.cp == '\n' ? " (line feed)"
-                       : f.cp == '\r' ? " (carriage return)"
-                                      : "";
-  *que = std::string("the character ") + h + nombre +
-         (f.cp >= 0xA0 ? " \"" + std::string(s.substr(f.en, f.largo)) + "\"" : "") +
-         " is not in code page 437";
+  if (f.cp == '\t')
+    *que = idioma::Txt(_("the character %s (tab) is not in code page 437"), h);
+  else if (f.cp == '\n')
+    *que = idioma::Txt(_("the character %s (line feed) is not in code page 437"), h);
+  else if (f.cp == '\r')
+    *que = idioma::Txt(_("the character %s (carriage return) is not in code page 437"), h);
+  else if (f.cp >= 0xA0)
+    *que = idioma::Txt(_("the character %s \"%s\" is not in code page 437"), h,
+                       std::string(s.substr(f.en, f.largo)).c_str());
+  else
+    *que = idioma::Txt(_("the character %s is not in code page 437"), h);
   return false;
 }
 

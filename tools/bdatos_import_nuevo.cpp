@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/archivo.h"
+#include "idioma.h"
 #include "libros/escritor.h"
 
 namespace bdatos_cmd::importa {
@@ -32,15 +33,16 @@ Hecho EscribeLibro(const std::string& libro, bool encima, const libro::YourHeade
     }
     if (!b.empty() && !out.put(b.data(), b.size())) return false;
     if (out.size() != libro::PosSlot(tamano, n)) {
-      propia = temporal + ": " + std::to_string(out.size()) + " bytes written of " +
-               std::to_string(libro::PosSlot(tamano, n));
+      propia = idioma::Txt(_("%s: %s bytes written of %s"), temporal.c_str(),
+                           idioma::Miles(static_cast<int64_t>(out.size())).c_str(),
+                           idioma::Miles(libro::PosSlot(tamano, n)).c_str());
       return false;
     }
     if (!encima) {
       // A journal left by a book of this name that is gone belongs to no book.
       const std::string diario = libro + ".jrn";
       if (dos::calls.unlink(diario.c_str()) != 0 && errno != ENOENT) {
-        propia = diario + ": cannot remove: " + std::strerror(errno);
+        propia = idioma::Txt(_("%s: cannot remove: %s"), diario.c_str(), std::strerror(errno));
         return false;
       }
     }
@@ -56,22 +58,30 @@ Hecho EscribeLibro(const std::string& libro, bool encima, const libro::YourHeade
       return {};
     case dos::Step::kCreate:
       if (w.error == EWOULDBLOCK)
-        return {kDanado, temporal + ": another program is writing it; nothing imported"};
-      return mal(temporal + ": cannot create: " + por_que);
+        return {kDanado, idioma::Txt(_("%s: another program is writing it; nothing imported"),
+                                     temporal.c_str())};
+      return mal(idioma::Txt(_("%s: cannot create: %s"), temporal.c_str(), por_que.c_str()));
     case dos::Step::kMode:
-      return mal(temporal + ": cannot give it the book's permissions: " + por_que);
+      return mal(idioma::Txt(_("%s: cannot give it the book's permissions: %s"), temporal.c_str(),
+                             por_que.c_str()));
     case dos::Step::kWrite:
-      return mal(!propia.empty() ? propia : temporal + ": cannot write: " + por_que);
+      return mal(!propia.empty()
+                     ? propia
+                     : idioma::Txt(_("%s: cannot write: %s"), temporal.c_str(), por_que.c_str()));
     case dos::Step::kSync:
-      return mal(temporal + ": cannot sync: " + por_que);
+      return mal(idioma::Txt(_("%s: cannot sync: %s"), temporal.c_str(), por_que.c_str()));
     case dos::Step::kName:
       if (!encima && w.error == EEXIST)
-        return {kDanado, libro + ": a file of that name appeared meanwhile; nothing imported"};
-      return mal(temporal + ": cannot take the book's name: " + por_que);
+        return {kDanado,
+                idioma::Txt(_("%s: a file of that name appeared meanwhile; nothing imported"),
+                            libro.c_str())};
+      return mal(
+          idioma::Txt(_("%s: cannot take the book's name: %s"), temporal.c_str(), por_que.c_str()));
     case dos::Step::kClose:
-      return mal(libro + ": cannot close: " + por_que);
+      return mal(idioma::Txt(_("%s: cannot close: %s"), libro.c_str(), por_que.c_str()));
     case dos::Step::kSyncDir:
-      return mal(libro + ": imported, but its folder could not be synced: " + por_que);
+      return mal(idioma::Txt(_("%s: imported, but its folder could not be synced: %s"),
+                             libro.c_str(), por_que.c_str()));
   }
   return mal(libro + ": " + por_que);
 }

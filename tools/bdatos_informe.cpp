@@ -18,6 +18,7 @@
 
 #include "bdatos_comandos.h"
 #include "dos/nombres.h"
+#include "idioma.h"
 #include "informe_fichero.h"
 #include "informe_html.h"
 #include "informe_sumas.h"
@@ -94,8 +95,8 @@ int LeeLibro(const std::string& carpeta, const std::string& nombre, Libro espera
     return kDanado;
   }
   if (libro::QueLibro(f.cab.SizeReg) != esperado) {
-    Queja(f.nombre + ": record size " + std::to_string(f.cab.SizeReg) + " is not the " +
-          libro::NombreLibro(esperado) + "'s");
+    Queja(idioma::Txt(_("%s: record size %s is not the %s's"), f.nombre.c_str(),
+                      idioma::Miles(f.cab.SizeReg).c_str(), libro::NombreLibro(esperado)));
     return kDanado;
   }
   l->fichero = Base(f.nombre);
@@ -103,7 +104,8 @@ int LeeLibro(const std::string& carpeta, const std::string& nombre, Libro espera
   Ventana v{f, libro::PosSlot(f.cab.SizeReg, libro::SlotsEnFichero(f)), {}};
   for (int32_t k = 0; k < f.cab.NRegistros; ++k) {
     if (!v.Registro(k, buf.data())) {
-      Queja(f.nombre + ": cannot read record " + std::to_string(k) + ": " + std::strerror(errno));
+      Queja(idioma::Txt(_("%s: cannot read record %s: %s"), f.nombre.c_str(),
+                        idioma::Miles(k).c_str(), std::strerror(errno)));
       return kUso;
     }
     registro(buf.data());
@@ -158,14 +160,15 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
   const int ahora = (hoy.tm_year + 1900) % 100;
   int aa = ahora;
   if (const auto o = opciones.find("--year"); o != opciones.end() && !LeeAno(o->second, &aa))
-    return UsoMal("--year takes the working year's two digits, 0 to 99, not " + o->second);
+    return UsoMal(idioma::Txt(_("--year takes the working year's two digits, 0 to 99, not %s"),
+                              o->second.c_str()));
   const auto o = opciones.find("-o");
-  if (o != opciones.end() && o->second.empty()) return UsoMal("-o needs a file name");
+  if (o != opciones.end() && o->second.empty()) return UsoMal(_("-o needs a file name"));
   std::string moneda;
   if (const auto m = opciones.find("--moneda"); m != opciones.end()) {
     moneda = m->second;
     if (moneda.empty() || moneda.size() > 16 || !Utf8Valido(moneda))
-      return UsoMal("--moneda takes a sign of 1 to 16 bytes of UTF-8, such as EUR or €");
+      return UsoMal(_("--moneda takes a sign of 1 to 16 bytes of UTF-8, such as EUR or €"));
   }
 
   struct stat st;
@@ -174,7 +177,7 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
     return kUso;
   }
   if (!S_ISDIR(st.st_mode)) {
-    Queja(carpeta + ": not a folder");
+    Queja(idioma::Txt(_("%s: not a folder"), carpeta.c_str()));
     return kUso;
   }
 
@@ -223,8 +226,8 @@ int Informe(const Ficheros& ficheros, const Opciones& opciones) {
   std::snprintf(gastos, sizeof gastos, "GastosI.%03d", aa);
 
   if (!datos.libro_socios.hay && !datos.libro_gastos.hay && !datos.libro_precios.hay) {
-    Queja(carpeta + ": none of the year's books is there (" + socios + ", " + gastos +
-          ", Articulo.dbf)");
+    Queja(idioma::Txt(_("%s: none of the year's books is there (%s, %s, Articulo.dbf)"),
+                      carpeta.c_str(), socios, gastos));
     return kUso;
   }
   informe::Cierra(&datos.compras);

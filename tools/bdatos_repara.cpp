@@ -16,6 +16,7 @@
 #include "bdatos_comandos.h"
 #include "bdatos_copias.h"
 #include "dos/archivo.h"
+#include "idioma.h"
 #include "libros/lector.h"
 #include "libros/repara.h"
 
@@ -30,7 +31,7 @@ int Repara(const Ficheros& ficheros, const Opciones&) {
   bool diario;
   if (!BuscaDiario(libro, &diario)) return kUso;
   if (x.fallos.empty() && !diario) {
-    std::printf("%s: sound: nothing to mend\n", libro.c_str());
+    std::printf(_("%s: sound: nothing to mend\n"), libro.c_str());
     return Salida(kBien);
   }
   // Read, mended and put in place under the book's lock.
@@ -39,28 +40,32 @@ int Repara(const Ficheros& ficheros, const Opciones&) {
     case dos::Opened::kExisting:
       break;
     case dos::Opened::kHeld:
-      Queja(libro + ": another program has the file open; close it there first; nothing changed");
+      Queja(idioma::Txt(
+          _("%s: another program has the file open; close it there first; nothing changed"),
+          libro.c_str()));
       return kDanado;
     default:
-      Queja(libro + ": cannot open for writing: " + std::strerror(errno) + "; nothing changed");
+      Queja(idioma::Txt(_("%s: cannot open for writing: %s; nothing changed"), libro.c_str(),
+                        std::strerror(errno)));
       return kUso;
   }
   if (diario) {
-    Queja(libro + ": a journal (" + libro +
-          ".jrn) stands beside it: the last change was cut short; opening the book finishes or "
-          "undoes it first; nothing changed");
+    Queja(idioma::Txt(_("%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
+                        "opening the book finishes or undoes it first; nothing changed"),
+                      libro.c_str(), libro.c_str()));
     return kDanado;
   }
   const std::vector<uint8_t> antes = libro::LeeFichero(libro);
   if (std::ssize(antes) != dos::length(cerrojo.get())) {
-    Queja(libro + ": cannot read it whole: " + std::strerror(errno));
+    Queja(idioma::Txt(_("%s: cannot read it whole: %s"), libro.c_str(), std::strerror(errno)));
     return kUso;
   }
   std::vector<uint8_t> despues;
   libro::Reparacion r;
   std::string error;
   if (!libro::Repara(antes, TamanoDe(LibroPorNombre(libro)), &despues, &r, &error)) {
-    Queja(libro + ": cannot be mended: " + error + "; nothing changed");
+    Queja(
+        idioma::Txt(_("%s: cannot be mended: %s; nothing changed"), libro.c_str(), error.c_str()));
     return kDanado;
   }
   // The damaged book kept, then the mended one written whole in its place.
@@ -70,16 +75,19 @@ int Repara(const Ficheros& ficheros, const Opciones&) {
   como.keep_mode = true;
   const std::string_view bytes(reinterpret_cast<const char*>(despues.data()), despues.size());
   if (const dos::Written w = dos::write_whole(libro, bytes, como); !w) {
-    Queja(libro + ": cannot write the mended book: " + std::strerror(w.error) +
-          (w.failed < dos::Step::kName ? "; nothing changed" : ""));
+    Queja(w.failed < dos::Step::kName
+              ? idioma::Txt(_("%s: cannot write the mended book: %s; nothing changed"),
+                            libro.c_str(), std::strerror(w.error))
+              : idioma::Txt(_("%s: cannot write the mended book: %s"), libro.c_str(),
+                            std::strerror(w.error)));
     return kUso;
   }
-  std::printf("%s: mended: %" PRId32 " records kept; %" PRId32 " entries dropped; %" PRId32
-              " codes mended; %" PRId64 " bytes cut\n",
-              libro.c_str(), r.vivos, r.descartadas, r.enmendadas, r.cortados);
-  for (const std::string& c : r.cabecera) std::printf("  header: %s set right\n", c.c_str());
+  std::printf(_("%s: mended: %s records kept; %s entries dropped; %s codes mended; %s bytes cut\n"),
+              libro.c_str(), idioma::Miles(r.vivos).c_str(), idioma::Miles(r.descartadas).c_str(),
+              idioma::Miles(r.enmendadas).c_str(), idioma::Miles(r.cortados).c_str());
+  for (const std::string& c : r.cabecera) std::printf(_("  header: %s set right\n"), c.c_str());
   if (const int s = Sano(libro); s != kBien) {
-    Queja(libro + ": the file is not sound after the mending");
+    Queja(idioma::Txt(_("%s: the file is not sound after the mending"), libro.c_str()));
     return kUso;
   }
   return Salida(kBien);

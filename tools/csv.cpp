@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "idioma.h"
+
 namespace csv {
 
 namespace {
@@ -43,7 +45,8 @@ bool Siguiente(Lector& l, Registro* r) {
       const int64_t abre = l.linea;
       for (++i;; ++i) {
         if (i >= t.size()) {
-          falta("the quote opened on line " + std::to_string(abre) + " is never closed");
+          falta(idioma::Txt(_("the quote opened on line %lld is never closed"),
+                            static_cast<long long>(abre)));
           r->campos.resize(n + 1);
           return true;
         }
@@ -60,7 +63,7 @@ bool Siguiente(Lector& l, Registro* r) {
         c += t[i];
       }
       if (i < t.size() && !Fin(t, i) && t[i] != l.sep) {
-        falta("text after the closing quote");
+        falta(_("text after the closing quote"));
         while (i < t.size() && !Fin(t, i)) ++i;
       }
     } else {
@@ -70,7 +73,7 @@ bool Siguiente(Lector& l, Registro* r) {
         i = std::min(t.find_first_of(corte, i + 1), t.size());
       c.assign(t, desde, i - desde);
       if (c.find('"') != std::string::npos)
-        falta("a quote inside a field that does not start with one");
+        falta(_("a quote inside a field that does not start with one"));
     }
     if (i < t.size() && t[i] == l.sep) {
       ++i;

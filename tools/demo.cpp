@@ -21,6 +21,7 @@
 #include "dos/calendario.h"
 #include "dos/cp437.h"
 #include "dos/texto437.h"
+#include "idioma.h"
 #include "libros/libros.h"
 
 namespace {
@@ -54,7 +55,8 @@ struct Azar {
 template <size_t N>
 void Pon(dos::Texto437<N>& campo, const dos::Cadena437& texto, size_t max) {
   if (texto.size() > max || texto.size() >= N)
-    Falla("text too long for its field: " + dos::Cp437ToUtf8(texto.Bytes().data(), texto.size()));
+    Falla(idioma::Txt(_("text too long for its field: %s"),
+                      dos::Cp437ToUtf8(texto.Bytes().data(), texto.size()).c_str()));
   campo = texto;
 }
 
@@ -87,7 +89,8 @@ void Escribe(const std::string& carpeta, const std::string& nombre, const std::v
   b.lError = 0;
   b.CerrarReg();
   if (b.lError != 0) Falla(ruta + ": " + b.cError);
-  std::printf("%-14s %4zu records\n", nombre.c_str(), v.size());
+  std::printf(_("%-14s %4s records\n"), nombre.c_str(),
+              idioma::Miles(static_cast<int64_t>(v.size())).c_str());
 }
 
 // ------------------------------------------------------------- members
@@ -257,8 +260,9 @@ std::vector<INFO_PRECIOS> Gastos(int ano, const std::array<int64_t, 12>& compras
 }  // namespace
 
 int main(int argc, char** argv) {
+  idioma::Inicia();
   if (argc < 2 || argc > 3 || argv[1][0] == '-') {
-    std::fputs("usage: torvenia-demo FOLDER [YEAR]\n", stderr);
+    std::fputs(_("usage: torvenia-demo FOLDER [YEAR]\n"), stderr);
     return 2;
   }
   const std::string carpeta = argv[1];
@@ -267,7 +271,7 @@ int main(int argc, char** argv) {
     char* fin = nullptr;
     const long v = std::strtol(argv[2], &fin, 10);
     if (!*argv[2] || *fin || v < 0 || v > 9999) {
-      std::fprintf(stderr, "torvenia-demo: %s is not a year\n", argv[2]);
+      std::fprintf(stderr, _("torvenia-demo: %s is not a year\n"), argv[2]);
       return 2;
     }
     ano = static_cast<int>(v < 100 ? 2000 + v : v);
@@ -275,7 +279,7 @@ int main(int argc, char** argv) {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     if (t == static_cast<std::time_t>(-1) || !localtime_r(&t, &tm))
-      Falla(std::string("cannot read the clock: ") + std::strerror(errno));
+      Falla(idioma::Txt(_("cannot read the clock: %s"), std::strerror(errno)));
     ano = tm.tm_year + 1900;
   }
   std::error_code ec;
@@ -295,13 +299,13 @@ int main(int argc, char** argv) {
   const std::vector<Persona> gente = Personas();
   const std::vector<INFO_SOCIOS> este = Socios(gente, false, ano);
   const std::vector<INFO_SOCIOS> pasado = Socios(gente, true, ano - 1);
-  std::printf("Demo books of the working year %02d in %s:\n", aa, carpeta.c_str());
+  std::printf(_("Demo books of the working year %02d in %s:\n"), aa, carpeta.c_str());
   Escribe(carpeta, socios, este);
   Escribe(carpeta, pasados, pasado);
   Escribe(carpeta, "Articulo.dbf", Articulos());
   Escribe(carpeta, gastos, Gastos(ano, ComprasPorMes(este), 0x676173746f73ull));
   Escribe(carpeta, gastos_pasados, Gastos(ano - 1, ComprasPorMes(pasado), 0x70617361646f73ull));
   if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    Falla(std::string("cannot write the standard output: ") + std::strerror(errno));
+    Falla(idioma::Txt(_("cannot write the standard output: %s"), std::strerror(errno)));
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "idioma.h"
+
 namespace dialecto {
 
 char SeparadorDicho(std::string_view l) {
@@ -32,7 +34,7 @@ char SeparadorDe(std::string_view linea) {
 }
 
 const char* NombreSeparador(char sep) {
-  return sep == ';' ? "semicolon" : sep == '\t' ? "tab" : "comma";
+  return sep == ';' ? N_("semicolon") : sep == '\t' ? N_("tab") : N_("comma");
 }
 
 bool EsUtf8(std::string_view s) {

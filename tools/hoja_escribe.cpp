@@ -14,6 +14,7 @@
 
 #include "dos/archivo.h"
 #include "hoja_calculo.h"
+#include "idioma.h"
 
 namespace hoja {
 namespace {
@@ -45,12 +46,13 @@ bool LeeEntero(const std::string& fichero, std::string* bytes, std::string* erro
   dos::Descriptor fd(::open(fichero.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st;
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0) {
-    *error = fichero + ": cannot be read back: " + std::strerror(errno);
+    *error = idioma::Txt(_("%s: cannot be read back: %s"), fichero.c_str(), std::strerror(errno));
     return false;
   }
   bytes->resize(static_cast<size_t>(st.st_size));
   if (!dos::read_at(fd.get(), bytes->data(), bytes->size(), 0)) {
-    *error = fichero + ": cannot be read back: " + std::strerror(errno ? errno : EIO);
+    *error = idioma::Txt(_("%s: cannot be read back: %s"), fichero.c_str(),
+                         std::strerror(errno ? errno : EIO));
     return false;
   }
   return true;
@@ -63,7 +65,8 @@ bool Escribe(const std::vector<HojaNueva>& hojas, const std::string& carpeta, st
   Temporal t;
   std::string plantilla = carpeta + "/bdatos-xlsx.XXXXXX";
   if (!::mkdtemp(plantilla.data())) {
-    *error = carpeta + ": cannot make a temporary folder in it: " + std::strerror(errno);
+    *error = idioma::Txt(_("%s: cannot make a temporary folder in it: %s"), carpeta.c_str(),
+                         std::strerror(errno));
     return false;
   }
   t.carpeta = plantilla;
@@ -73,7 +76,7 @@ bool Escribe(const std::vector<HojaNueva>& hojas, const std::string& carpeta, st
   opciones.tmpdir = t.carpeta.data();
   lxw_workbook* wb = workbook_new_opt(t.fichero.c_str(), &opciones);
   if (!wb) {
-    *error = "the workbook cannot be started (out of memory)";
+    *error = _("the workbook cannot be started (out of memory)");
     return false;
   }
   lxw_format* cabecera = workbook_add_format(wb);
@@ -140,7 +143,7 @@ bool Escribe(const std::vector<HojaNueva>& hojas, const std::string& carpeta, st
   const lxw_error cierre = workbook_close(wb);
   if (fallo == LXW_NO_ERROR) fallo = cierre;
   if (fallo != LXW_NO_ERROR) {
-    *error = std::string("the workbook cannot be written: ") + lxw_strerror(fallo);
+    *error = idioma::Txt(_("the workbook cannot be written: %s"), lxw_strerror(fallo));
     return false;
   }
   return LeeEntero(t.fichero, bytes, error);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "hoja_calculo.h"
+#include "idioma.h"
 
 namespace hoja {
 
@@ -85,14 +86,15 @@ bool ComoTexto(const Celda& c, std::string* texto, std::string* falta) {
     case Tipo::kVacia:
       if (!c.formula) return true;
       *falta =
-          "a formula whose value the workbook does not hold: open it in the spreadsheet program "
-          "and save it again";
+          _("a formula whose value the workbook does not hold: open it in the spreadsheet program "
+            "and save it again");
       return false;
     case Tipo::kTexto:
       *texto = c.texto;
       return true;
     case Tipo::kError:
-      *falta = "holds the error " + c.texto + (c.formula ? " of a formula" : "");
+      *falta = c.formula ? idioma::Txt(_("holds the error %s of a formula"), c.texto.c_str())
+                         : idioma::Txt(_("holds the error %s"), c.texto.c_str());
       return false;
     case Tipo::kFecha:
       if (FechaIso(c.numero, texto)) return true;
@@ -188,12 +190,12 @@ void XMLCALL AlTexto(void* datos, const char* s, int n) {
 // can declare an entity.
 void XMLCALL AlDoctype(void* datos, const char*, const char*, const char*, int) {
   Para(static_cast<Contexto*>(datos),
-       "holds a document type declaration, which a workbook never has");
+       _("holds a document type declaration, which a workbook never has"));
 }
 
 void XMLCALL AlEntidad(void* datos, const char*, int, const char*, int, const char*, const char*,
                        const char*, const char*) {
-  Para(static_cast<Contexto*>(datos), "declares an entity, which a workbook never does");
+  Para(static_cast<Contexto*>(datos), _("declares an entity, which a workbook never does"));
 }
 
 // ------------------------------------------------------------ the zip
@@ -218,8 +220,8 @@ class Libro {
 
   bool Abre(std::string_view bytes, std::string* error) {
     if (bytes.size() > limites_.fichero) {
-      *error =
-          "is larger than the " + std::to_string(limites_.fichero >> 20) + " MiB a workbook may be";
+      *error = idioma::Txt(_("is larger than the %s MiB a workbook may be"),
+                           std::to_string(limites_.fichero >> 20).c_str());
       return false;
     }
     zip_error_t ze;
@@ -227,8 +229,8 @@ class Libro {
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
     if (src) zip_.z = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &ze);
     if (!zip_.z) {
-      *error = std::string("is not a workbook: its zip container cannot be read (") +
-               zip_error_strerror(&ze) + ")";
+      *error = idioma::Txt(_("is not a workbook: its zip container cannot be read (%s)"),
+                           zip_error_strerror(&ze));
       if (src) zip_source_free(src);
       zip_error_fini(&ze);
       return false;
@@ -245,7 +247,7 @@ class Libro {
   bool Lee(const std::string& parte, Lector& lector, std::string* error) {
     const zip_int64_t i = zip_name_locate(zip_.z, parte.c_str(), ZIP_FL_NOCASE);
     if (i < 0) {
-      *error = "has no part " + parte;
+      *error = idioma::Txt(_("has no part %s"), parte.c_str());
       return false;
     }
     const auto indice = static_cast<zip_uint64_t>(i);
@@ -253,18 +255,18 @@ class Libro {
     zip_stat_init(&st);
     if (zip_stat_index(zip_.z, indice, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
         st.size > limites_.parte) {
-      *error = parte + ": inflates to more than the " + std::to_string(limites_.parte >> 20) +
-               " MiB a part may hold";
+      *error = idioma::Txt(_("%s: inflates to more than the %s MiB a part may hold"), parte.c_str(),
+                           std::to_string(limites_.parte >> 20).c_str());
       return false;
     }
     ZipFile f{zip_fopen_index(zip_.z, indice, 0)};
     if (!f.f) {
-      *error = parte + ": cannot be read (" + zip_strerror(zip_.z) + ")";
+      *error = idioma::Txt(_("%s: cannot be read (%s)"), parte.c_str(), zip_strerror(zip_.z));
       return false;
     }
     Parser x;
     if (!x.p) {
-      *error = parte + ": out of memory";
+      *error = idioma::Txt(_("%s: out of memory"), parte.c_str());
       return false;
     }
     Contexto c{x.p, &lector};
@@ -278,19 +280,20 @@ class Libro {
     for (;;) {
       const zip_int64_t n = zip_fread(f.f, bloque.data(), bloque.size());
       if (n < 0) {
-        *error = parte + ": cannot be inflated (" + zip_file_strerror(f.f) + ")";
+        *error =
+            idioma::Txt(_("%s: cannot be inflated (%s)"), parte.c_str(), zip_file_strerror(f.f));
         return false;
       }
       leidos += static_cast<size_t>(n);
       total_ += static_cast<size_t>(n);
       if (leidos > limites_.parte) {
-        *error = parte + ": inflates to more than the " + std::to_string(limites_.parte >> 20) +
-                 " MiB a part may hold";
+        *error = idioma::Txt(_("%s: inflates to more than the %s MiB a part may hold"),
+                             parte.c_str(), std::to_string(limites_.parte >> 20).c_str());
         return false;
       }
       if (total_ > limites_.total) {
-        *error = "inflates to more than the " + std::to_string(limites_.total >> 20) +
-                 " MiB a workbook may hold";
+        *error = idioma::Txt(_("inflates to more than the %s MiB a workbook may hold"),
+                             std::to_string(limites_.total >> 20).c_str());
         return false;
       }
       const bool fin = n == 0;
@@ -298,8 +301,9 @@ class Libro {
         if (!lector.error().empty()) {
           *error = parte + ": " + lector.error();
         } else {
-          *error = parte + ": line " + std::to_string(XML_GetCurrentLineNumber(x.p)) +
-                   ": not well-formed XML (" + XML_ErrorString(XML_GetErrorCode(x.p)) + ")";
+          *error = idioma::Txt(_("%s: line %s: not well-formed XML (%s)"), parte.c_str(),
+                               std::to_string(XML_GetCurrentLineNumber(x.p)).c_str(),
+                               XML_ErrorString(XML_GetErrorCode(x.p)));
         }
         return false;
       }
@@ -385,7 +389,8 @@ class LectorLibro : public Lector {
       const char* n = Atributo(a, "name");
       const char* id = Atributo(a, "id");
       if (std::ssize(hojas) >= maximo) {
-        Fallo("holds more than the " + std::to_string(maximo) + " sheets a workbook may hold");
+        Fallo(idioma::Txt(_("holds more than the %s sheets a workbook may hold"),
+                          std::to_string(maximo).c_str()));
         return;
       }
       hojas.push_back({n ? n : "", id ? id : ""});
@@ -420,8 +425,8 @@ class LectorTextos : public Lector {
   void Texto(std::string_view s) override {
     if (!en_si_ || !en_t_ || en_fonetica_ > 0) return;
     if (textos.back().size() + s.size() > celda_) {
-      Fallo("shared string " + std::to_string(textos.size() - 1) + " is longer than the " +
-            std::to_string(celda_) + " bytes a cell may hold");
+      Fallo(idioma::Txt(_("shared string %s is longer than the %s bytes a cell may hold"),
+                        std::to_string(textos.size() - 1).c_str(), std::to_string(celda_).c_str()));
       return;
     }
     textos.back().append(s);
@@ -583,7 +588,8 @@ class LectorHoja : public Lector {
   void Texto(std::string_view s) override {
     if (!en_celda_ || !(en_valor_ || (en_t_ && en_fonetica_ == 0 && tipo_ == "inlineStr"))) return;
     if (valor_.size() + s.size() > l_.celda) {
-      Fallo(Donde() + "holds more than the " + std::to_string(l_.celda) + " bytes a cell may hold");
+      Fallo(Donde() + idioma::Txt(_("holds more than the %s bytes a cell may hold"),
+                                  std::to_string(l_.celda).c_str()));
       return;
     }
     valor_.append(s);
@@ -591,7 +597,9 @@ class LectorHoja : public Lector {
 
  private:
   std::string Donde() const {
-    return "cell " + LetrasColumna(columna_) + std::to_string(fila_.numero) + ": ";
+    // TRANSLATORS: a cell's reference, as A1, begins a message about it.
+    return idioma::Txt(_("cell %s%s: "), LetrasColumna(columna_).c_str(),
+                       std::to_string(fila_.numero).c_str());
   }
 
   void AbreFila(const char** a) {
@@ -600,18 +608,19 @@ class LectorHoja : public Lector {
     if (r) {
       int v = 0;
       if (!LectorEstilos::Entero(r, &v) || v < 1) {
-        Fallo(std::string("a row is numbered \"") + r + "\"");
+        Fallo(idioma::Txt(_("a row is numbered \"%s\""), r));
         return;
       }
       n = v;
     }
     if (n > l_.filas) {
-      Fallo("row " + std::to_string(n) + " is past the " + std::to_string(l_.filas) +
-            " rows a sheet may have");
+      Fallo(idioma::Txt(_("row %s is past the %s rows a sheet may have"), std::to_string(n).c_str(),
+                        std::to_string(l_.filas).c_str()));
       return;
     }
     if (n <= ultima_fila_) {
-      Fallo("row " + std::to_string(n) + " comes after row " + std::to_string(ultima_fila_));
+      Fallo(idioma::Txt(_("row %s comes after row %s"), std::to_string(n).c_str(),
+                        std::to_string(ultima_fila_).c_str()));
       return;
     }
     ultima_fila_ = n;
@@ -624,7 +633,7 @@ class LectorHoja : public Lector {
 
   void AbreCelda(const char** a) {
     if (!en_fila_) {
-      Fallo("a cell stands outside any row");
+      Fallo(_("a cell stands outside any row"));
       return;
     }
     const char* r = Atributo(a, "r");
@@ -632,13 +641,15 @@ class LectorHoja : public Lector {
     if (r) {
       int32_t f = 0;
       if (!Referencia(r, &c, &f) || f != fila_.numero) {
-        Fallo("row " + std::to_string(fila_.numero) + ": a cell is named \"" + r + "\"");
+        Fallo(idioma::Txt(_("row %s: a cell is named \"%s\""), std::to_string(fila_.numero).c_str(),
+                          r));
         return;
       }
     }
     if (c <= columna_) {
-      Fallo("row " + std::to_string(fila_.numero) + ": column " + LetrasColumna(c) +
-            " comes after column " + LetrasColumna(columna_));
+      Fallo(idioma::Txt(_("row %s: column %s comes after column %s"),
+                        std::to_string(fila_.numero).c_str(), LetrasColumna(c).c_str(),
+                        LetrasColumna(columna_).c_str()));
       return;
     }
     columna_ = c;
@@ -660,8 +671,9 @@ class LectorHoja : public Lector {
         !hay_valor_ || (tipo_ != "s" && tipo_ != "inlineStr" && tipo_ != "str" && valor_.empty());
     if (vacia && !celda_.formula) return;  // a styled but empty cell
     if (columna_ > l_.columnas) {
-      Fallo(Donde() + "column " + LetrasColumna(columna_) + " is past the " +
-            std::to_string(l_.columnas) + " columns a sheet may use");
+      Fallo(Donde() + idioma::Txt(_("column %s is past the %s columns a sheet may use"),
+                                  LetrasColumna(columna_).c_str(),
+                                  std::to_string(l_.columnas).c_str()));
       return;
     }
     if (vacia) {  // a formula without its result
@@ -671,7 +683,9 @@ class LectorHoja : public Lector {
     if (tipo_ == "s") {
       int i = -1;
       if (!LectorEstilos::Entero(valor_.c_str(), &i) || i < 0 || i >= std::ssize(textos_)) {
-        Fallo(Donde() + "names shared string \"" + valor_ + "\", which the workbook does not have");
+        Fallo(Donde() +
+              idioma::Txt(_("names shared string \"%s\", which the workbook does not have"),
+                          valor_.c_str()));
         return;
       }
       celda_.tipo = Tipo::kTexto;
@@ -690,14 +704,15 @@ class LectorHoja : public Lector {
       double serie = 0;
       if (std::sscanf(valor_.c_str(), "%4d-%2d-%2d", &an, &me, &di) != 3 ||
           !SerieFecha(an, me, di, &serie)) {
-        Fallo(Donde() + "holds the date \"" + valor_ + "\", which is not one");
+        Fallo(Donde() + idioma::Txt(_("holds the date \"%s\", which is not one"), valor_.c_str()));
         return;
       }
       celda_.tipo = Tipo::kFecha;
       celda_.numero = serie;
     } else if (tipo_ == "n") {
       if (!Numero(valor_, &celda_.numero)) {
-        Fallo(Donde() + "holds the number \"" + valor_.substr(0, 40) + "\", which is not one");
+        Fallo(Donde() + idioma::Txt(_("holds the number \"%s\", which is not one"),
+                                    valor_.substr(0, 40).c_str()));
         return;
       }
       const bool fecha =
@@ -705,7 +720,7 @@ class LectorHoja : public Lector {
       celda_.tipo = fecha ? Tipo::kFecha : Tipo::kNumero;
       if (fecha && fecha1904_) celda_.numero += 1462;
     } else {
-      Fallo(Donde() + "is of the unknown type \"" + tipo_.substr(0, 20) + "\"");
+      Fallo(Donde() + idioma::Txt(_("is of the unknown type \"%s\""), tipo_.substr(0, 20).c_str()));
       return;
     }
     Guarda();
@@ -713,14 +728,15 @@ class LectorHoja : public Lector {
 
   void Guarda() {
     if (++cuenta_->celdas > l_.celdas) {
-      Fallo(Donde() + "the workbook holds more than the " + std::to_string(l_.celdas) +
-            " cells a workbook may have");
+      Fallo(Donde() +
+            idioma::Txt(_("the workbook holds more than the %s cells a workbook may have"),
+                        std::to_string(l_.celdas).c_str()));
       return;
     }
     cuenta_->textos += celda_.texto.size();
     if (cuenta_->textos > l_.textos) {
-      Fallo(Donde() + "the workbook's texts take more than the " + std::to_string(l_.textos >> 20) +
-            " MiB they may take");
+      Fallo(Donde() + idioma::Txt(_("the workbook's texts take more than the %s MiB they may take"),
+                                  std::to_string(l_.textos >> 20).c_str()));
       return;
     }
     fila_.celdas.push_back(std::move(celda_));
@@ -763,7 +779,7 @@ bool Lee(std::string_view bytes, std::vector<Hoja>* hojas, std::string* error,
   LectorLibro wb(limites.hojas);
   if (!libro.Lee(principal, wb, error)) return false;
   if (wb.hojas.empty()) {
-    *error = principal + ": the workbook has no sheet";
+    *error = idioma::Txt(_("%s: the workbook has no sheet"), principal.c_str());
     return false;
   }
   LectorRelaciones rels;
@@ -789,13 +805,14 @@ bool Lee(std::string_view bytes, std::vector<Hoja>* hojas, std::string* error,
       for (const Relacion& x : rels.lista)
         if (x.id == wb.hojas[k].id) rel = &x;
       if (!rel) {
-        *error = nombre_rels + ": sheet \"" + h.nombre + "\" has no part";
+        *error =
+            idioma::Txt(_("%s: sheet \"%s\" has no part"), nombre_rels.c_str(), h.nombre.c_str());
         return false;
       }
       const std::string parte = Destino(carpeta, rel->destino);
       LectorHoja lector(limites, textos.textos, estilos.fecha, wb.fecha1904, &cuenta, &h);
       if (!libro.Lee(parte, lector, error)) {
-        *error = "sheet \"" + h.nombre + "\" (" + *error + ")";
+        *error = idioma::Txt(_("sheet \"%s\" (%s)"), h.nombre.c_str(), error->c_str());
         return false;
       }
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dos/archivo.h"
+#include "idioma.h"
 
 namespace informe {
 
@@ -13,18 +14,21 @@ std::string EscribeFichero(const std::string& destino, const std::string& pagina
     case dos::Step::kNone:
       return "";
     case dos::Step::kCreate:
-      return destino + ": cannot create a temporary file beside it: " + por_que;
+      return idioma::Txt(_("%s: cannot create a temporary file beside it: %s"), destino.c_str(),
+                         por_que.c_str());
     case dos::Step::kWrite:
-      return w.temporary + ": cannot write: " + por_que;
+      return idioma::Txt(_("%s: cannot write: %s"), w.temporary.c_str(), por_que.c_str());
     case dos::Step::kMode:
     case dos::Step::kSync:
       return w.temporary + ": " + por_que;
     case dos::Step::kName:
-      return destino + ": cannot rename " + w.temporary + " to it: " + por_que;
+      return idioma::Txt(_("%s: cannot rename %s to it: %s"), destino.c_str(), w.temporary.c_str(),
+                         por_que.c_str());
     case dos::Step::kClose:
-      return w.temporary + ": cannot close: " + por_que;
+      return idioma::Txt(_("%s: cannot close: %s"), w.temporary.c_str(), por_que.c_str());
     case dos::Step::kSyncDir:
-      return destino + ": written, but its folder could not be synced: " + por_que;
+      return idioma::Txt(_("%s: written, but its folder could not be synced: %s"), destino.c_str(),
+                         por_que.c_str());
   }
   return destino + ": " + por_que;
 }

@@ -1,11 +1,13 @@
 #include "libros/lector.h"
 
 #include <fcntl.h>
+#include <libintl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +17,29 @@
 namespace libro {
 
 namespace {
+
+// The reader's messages, from the catalogue of the tools that show them:
+// English until a program binds it (bdatos does, for the user's language).
+#define _(texto) dgettext("torvenia", texto)
+
+// printf into a string.
+__attribute__((format(printf, 1, 2))) std::string Txt(const char* formato, ...) {
+  va_list a, b;
+  va_start(a, formato);
+  va_copy(b, a);
+  const int n = std::vsnprintf(nullptr, 0, formato, a);
+  va_end(a);
+  std::string s(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+  if (n <= 0 || std::vsnprintf(s.data(), s.size(), formato, b) != n)
+    s.clear();
+  else
+    s.resize(static_cast<size_t>(n));
+  va_end(b);
+  return s;
+}
+
+// A count in a message.
+long long L(int64_t n) { return static_cast<long long>(n); }
 
 bool TamanoValido(const Cabecera& h) { return h.SizeReg >= 0 && h.SizeReg <= kTamanoMaximo; }
 
@@ -56,7 +81,7 @@ void Anade(Lista* l, Hace texto) {
 std::string Texto(const Lista& l) {
   std::string out;
   for (size_t i = 0; i < l.items.size(); ++i) out += (i ? ", " : "") + l.items[i];
-  if (l.n > kMuestra) out += " and " + std::to_string(l.n - kMuestra) + " more";
+  if (l.n > kMuestra) out = Txt(_("%s and %lld more"), out.c_str(), L(l.n - kMuestra));
   return out;
 }
 
@@ -101,13 +126,13 @@ Libro QueLibro(int32_t sizereg) {
 const char* NombreLibro(Libro l) {
   switch (l) {
     case Libro::kSocios:
-      return "members register";
+      return _("members register");
     case Libro::kPrecios:
-      return "price list";
+      return _("price list");
     case Libro::kGastos:
-      return "internal expenses";
+      return _("internal expenses");
     default:
-      return "not one of the program's books";
+      return _("not one of the program's books");
   }
 }
 
@@ -146,7 +171,8 @@ bool AbreLectura(const std::string& fichero, Fichero* f, std::string* error) {
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    *error = fichero + ": " + (S_ISDIR(st.st_mode) ? "is a folder" : "is not a regular file");
+    *error = Txt(S_ISDIR(st.st_mode) ? _("%s: is a folder") : _("%s: is not a regular file"),
+                 fichero.c_str());
     Suelta(&f->fd);
     return false;
   }
@@ -155,7 +181,7 @@ bool AbreLectura(const std::string& fichero, Fichero* f, std::string* error) {
   if (f->cabecera) {
     uint8_t b[kCabecera];
     if (!LeeEn(*f, b, sizeof b, 0)) {
-      *error = fichero + ": cannot read the header: " + std::strerror(errno);
+      *error = Txt(_("%s: cannot read the header: %s"), fichero.c_str(), std::strerror(errno));
       Suelta(&f->fd);
       return false;
     }
@@ -217,50 +243,55 @@ namespace {
 bool ExaminaCabecera(const Fichero& f, Examen* x) {
   const auto falla = [&](Regla r, std::string s) { x->fallos.push_back(Fallo{r, std::move(s)}); };
   if (!f.cabecera) {
-    falla(Regla::kCorta, "the file is " + std::to_string(f.longitud) +
-                             " bytes long, too short for the " + std::to_string(kCabecera) +
-                             "-byte header");
+    falla(Regla::kCorta, Txt(_("the file is %lld bytes long, too short for the %lld-byte header"),
+                             L(f.longitud), L(kCabecera)));
     return false;
   }
   const Cabecera& h = f.cab;
   if (std::memcmp(h.firma, kFirma, kLargoFirma) != 0)
-    falla(Regla::kSignatura, "signature (bytes 0-12) reads \"" + Visible(h.firma, kLargoFirma) +
-                                 "\", not \"BDatos::KW::\" and a NUL");
-  if (h.fin != kFin) falla(Regla::kMarcaFin, "byte 13 is " + Hex2(h.fin) + ", not 0x1A");
+    falla(Regla::kSignatura,
+          Txt(_("signature (bytes 0-12) reads \"%s\", not \"BDatos::KW::\" and a NUL"),
+              Visible(h.firma, kLargoFirma).c_str()));
+  if (h.fin != kFin)
+    falla(Regla::kMarcaFin, Txt(_("byte 13 is %s, not 0x1A"), Hex2(h.fin).c_str()));
   if (h.version != 1 || h.revision != 0)
     falla(h.version != 1 ? Regla::kVersion : Regla::kRevision,
-          "format version " + std::to_string(h.version) + "." + std::to_string(h.revision) +
-              ", not 1.0");
+          Txt(_("format version %d.%d, not 1.0"), h.version, h.revision));
   if (!TamanoValido(h)) {
-    falla(Regla::kTamano, "record size " + std::to_string(h.SizeReg) + " is outside 0..65535");
+    falla(Regla::kTamano, Txt(_("record size %lld is outside 0..65535"), L(h.SizeReg)));
     return false;  // without a record size there are no slots to look at
   }
 
   const int32_t N = h.NRegistros, T = h.NRegTotal;
   const int64_t S = TamanoSlot(h.SizeReg);
   const int64_t M = SlotsEnFichero(f);
-  const std::string n = std::to_string(N), t = std::to_string(T), m = std::to_string(M);
-  if (N < 0) falla(Regla::kCuentas, "NRegistros " + n + " is negative");
-  if (T < 0) falla(Regla::kCuentas, "NRegTotal " + t + " is negative");
-  if (N > T) falla(Regla::kCuentas, "NRegistros " + n + " is greater than NRegTotal " + t);
+  if (N < 0) falla(Regla::kCuentas, Txt(_("NRegistros %lld is negative"), L(N)));
+  if (T < 0) falla(Regla::kCuentas, Txt(_("NRegTotal %lld is negative"), L(T)));
+  if (N > T)
+    falla(Regla::kCuentas, Txt(_("NRegistros %lld is greater than NRegTotal %lld"), L(N), L(T)));
   if (T >= 0) {
     const int64_t esperada = kCabecera + int64_t{T} * S;
     if (f.longitud != esperada) {
-      std::string s = "length: the file is " + std::to_string(f.longitud) + " bytes; " + t +
-                      " slots of " + std::to_string(S) + " bytes need " + std::to_string(esperada);
       const int64_t resto = (f.longitud - kCabecera) % S;
-      if (resto) s += "; the last " + std::to_string(resto) + " bytes are part of a slot";
+      const std::string s =
+          resto ? Txt(_("length: the file is %lld bytes; %lld slots of %lld bytes need %lld; "
+                        "the last %lld bytes are part of a slot"),
+                      L(f.longitud), L(T), L(S), L(esperada), L(resto))
+                : Txt(_("length: the file is %lld bytes; %lld slots of %lld bytes need %lld"),
+                      L(f.longitud), L(T), L(S), L(esperada));
       falla(Regla::kLongitud, s);
     }
     if (T > M)
-      falla(Regla::kLongitud, "NRegTotal " + t +
-                                  " counts slots beyond the end of the file, which holds " + m +
-                                  " whole slots");
+      falla(Regla::kLongitud,
+            Txt(_("NRegTotal %lld counts slots beyond the end of the file, which holds %lld "
+                  "whole slots"),
+                L(T), L(M)));
   }
   if (N > M)
-    falla(Regla::kLongitud, "NRegistros " + n +
-                                " counts records beyond the end of the file, which holds " + m +
-                                " whole slots");
+    falla(Regla::kLongitud,
+          Txt(_("NRegistros %lld counts records beyond the end of the file, which holds %lld "
+                "whole slots"),
+              L(N), L(M)));
   return T >= 0;
 }
 
@@ -272,7 +303,6 @@ bool ExaminaIndice(const Fichero& f, Examen* x, std::string* error) {
   const Cabecera& h = f.cab;
   const int32_t N = h.NRegistros, T = h.NRegTotal;
   const int64_t M = SlotsEnFichero(f);
-  const std::string n = std::to_string(N);
   const int64_t K = T < M ? T : M;
   x->area.resize(static_cast<size_t>(K));
   std::vector<int32_t> dueno(static_cast<size_t>(K), -1);  // the slot naming each area
@@ -280,16 +310,14 @@ bool ExaminaIndice(const Fichero& f, Examen* x, std::string* error) {
   for (int64_t k = 0; k < K; ++k) {
     uint8_t e[kEntrada];
     if (!LeeEn(f, e, sizeof e, PosSlot(h.SizeReg, k))) {
-      *error = "cannot read index entry " + std::to_string(k) + ": " + std::strerror(errno);
+      *error = Txt(_("cannot read index entry %lld: %s"), L(k), std::strerror(errno));
       return false;
     }
     const uint8_t code = e[0];
     const int32_t pos = Lee32(e + kPosNumeroArea);
     x->area[static_cast<size_t>(k)] = pos;
-    const auto tiene = [&] { return "slot " + std::to_string(k) + " has " + Hex2(code); };
-    const auto nombra = [&] {
-      return "slot " + std::to_string(k) + " names " + std::to_string(pos);
-    };
+    const auto tiene = [&] { return Txt(_("slot %lld has %s"), L(k), Hex2(code).c_str()); };
+    const auto nombra = [&] { return Txt(_("slot %lld names %lld"), L(k), L(pos)); };
     if (k < N && code != kVivo) Anade(&cod_vivo, tiene);
     if (k >= N && code != kLibre) Anade(&cod_libre, tiene);
     if (pos < 0 || pos >= T) {
@@ -297,10 +325,8 @@ bool ExaminaIndice(const Fichero& f, Examen* x, std::string* error) {
     } else if (pos >= M) {
       Anade(&tras_fin, nombra);
     } else if (const int32_t otro = dueno[static_cast<size_t>(pos)]; otro >= 0) {
-      Anade(&repetidas, [&] {
-        return "area " + std::to_string(pos) + " by slots " + std::to_string(otro) + " and " +
-               std::to_string(k);
-      });
+      Anade(&repetidas,
+            [&] { return Txt(_("area %lld by slots %lld and %lld"), L(pos), L(otro), L(k)); });
     } else {
       dueno[static_cast<size_t>(pos)] = static_cast<int32_t>(k);
     }
@@ -310,23 +336,23 @@ bool ExaminaIndice(const Fichero& f, Examen* x, std::string* error) {
       if (dueno[static_cast<size_t>(a)] < 0) Anade(&sin_dueno, [&] { return std::to_string(a); });
 
   if (cod_vivo.n > 0)
-    falla(Regla::kCodigo, "index: live entries (slots 0.." + std::to_string(N - 1) +
-                              ") without the code 0x20: " + Texto(cod_vivo));
+    falla(Regla::kCodigo, Txt(_("index: live entries (slots 0..%lld) without the code 0x20: %s"),
+                              L(N - 1), Texto(cod_vivo).c_str()));
   if (cod_libre.n > 0)
-    falla(Regla::kCodigo, "index: free entries (slots " + n + ".." + std::to_string(T - 1) +
-                              ") without the code 0x2A: " + Texto(cod_libre));
+    falla(Regla::kCodigo, Txt(_("index: free entries (slots %lld..%lld) without the code 0x2A: %s"),
+                              L(N), L(T - 1), Texto(cod_libre).c_str()));
   if (fuera.n > 0)
-    falla(Regla::kArea, "index: entries naming an area outside 0.." + std::to_string(T - 1) + ": " +
-                            Texto(fuera));
+    falla(Regla::kArea, Txt(_("index: entries naming an area outside 0..%lld: %s"), L(T - 1),
+                            Texto(fuera).c_str()));
   if (tras_fin.n > 0)
-    falla(Regla::kArea,
-          "index: entries naming an area beyond the end of the file: " + Texto(tras_fin));
+    falla(Regla::kArea, Txt(_("index: entries naming an area beyond the end of the file: %s"),
+                            Texto(tras_fin).c_str()));
   if (repetidas.n > 0)
     falla(Regla::kPermutacion,
-          "index is not a permutation: areas named twice: " + Texto(repetidas));
+          Txt(_("index is not a permutation: areas named twice: %s"), Texto(repetidas).c_str()));
   if (sin_dueno.n > 0)
-    falla(Regla::kPermutacion,
-          "index is not a permutation: areas named by no entry: " + Texto(sin_dueno));
+    falla(Regla::kPermutacion, Txt(_("index is not a permutation: areas named by no entry: %s"),
+                                   Texto(sin_dueno).c_str()));
   return true;
 }
 
@@ -367,7 +393,7 @@ Estado Examina(const std::vector<uint8_t>& bytes, int32_t tamano) {
     return e;
   }
   if (e.S != tamano) {
-    e.motivo = "record size " + std::to_string(e.S) + ", not " + std::to_string(tamano);
+    e.motivo = Txt(_("record size %lld, not %lld"), L(e.S), L(tamano));
     return e;
   }
   e.area = std::move(x.area);

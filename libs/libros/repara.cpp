@@ -1,12 +1,41 @@
 #include "libros/repara.h"
 
+#include <libintl.h>
+
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "libros/formato_fichero.h"
 #include "libros/lector.h"
 
 namespace libro {
+
+namespace {
+
+// The messages, from the catalogue of the tools that show them.
+#define _(texto) dgettext("torvenia", texto)
+
+// printf into a string.
+__attribute__((format(printf, 1, 2))) std::string Txt(const char* formato, ...) {
+  va_list a, b;
+  va_start(a, formato);
+  va_copy(b, a);
+  const int n = std::vsnprintf(nullptr, 0, formato, a);
+  va_end(a);
+  std::string s(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+  if (n <= 0 || std::vsnprintf(s.data(), s.size(), formato, b) != n)
+    s.clear();
+  else
+    s.resize(static_cast<size_t>(n));
+  va_end(b);
+  return s;
+}
+
+long long L(int64_t n) { return static_cast<long long>(n); }
+
+}  // namespace
 
 bool Repara(const std::vector<uint8_t>& f, int32_t tamano_nombre, std::vector<uint8_t>* out,
             Reparacion* r, std::string* error) {
@@ -18,19 +47,18 @@ bool Repara(const std::vector<uint8_t>& f, int32_t tamano_nombre, std::vector<ui
   if (tamano_nombre > 0 && suyo != tamano_nombre) {
     S = tamano_nombre;
   } else if (!suyo_valido) {
-    *error = "the record size " + std::to_string(suyo) +
-             " is not a valid one and the file's name tells no book";
+    *error =
+        Txt(_("the record size %d is not a valid one and the file's name tells no book"), suyo);
     return false;
   }
   if (!cabecera) {
-    r->cabecera.push_back("the file held " + std::to_string(f.size()) +
-                          " bytes, less than a header: a new header");
+    r->cabecera.push_back(
+        Txt(_("the file held %zu bytes, less than a header: a new header"), f.size()));
   } else {
-    if (std::memcmp(f.data(), kFirma, kLargoFirma) != 0) r->cabecera.push_back("signature");
-    if (f[kPosFin] != kFin) r->cabecera.push_back("byte 13");
-    if (f[kPosVersion] != 1 || f[kPosRevision] != 0) r->cabecera.push_back("format version");
-    if (S != suyo)
-      r->cabecera.push_back("record size " + std::to_string(suyo) + " to " + std::to_string(S));
+    if (std::memcmp(f.data(), kFirma, kLargoFirma) != 0) r->cabecera.push_back(_("signature"));
+    if (f[kPosFin] != kFin) r->cabecera.push_back(_("byte 13"));
+    if (f[kPosVersion] != 1 || f[kPosRevision] != 0) r->cabecera.push_back(_("format version"));
+    if (S != suyo) r->cabecera.push_back(Txt(_("record size %d to %d"), suyo, S));
   }
   r->tamano = S;
   const int64_t slot = TamanoSlot(S);
@@ -63,8 +91,7 @@ bool Repara(const std::vector<uint8_t>& f, int32_t tamano_nombre, std::vector<ui
   }
   r->vivos = static_cast<int32_t>(areas.size());
   if (cabecera && (N != r->vivos || T != M))
-    r->cabecera.push_back("counts " + std::to_string(N) + " of " + std::to_string(T) + " to " +
-                          std::to_string(r->vivos) + " of " + std::to_string(M));
+    r->cabecera.push_back(Txt(_("counts %d of %d to %d of %lld"), N, T, r->vivos, L(M)));
 
   out->assign(f.begin(), f.begin() + (cabecera ? largo : 0));
   out->resize(static_cast<size_t>(largo), 0);

@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -104,6 +105,7 @@ class TerminalBackend : public Backend {
   chtype line_[256] = {};  // without UTF-8: each byte's line-drawing character, or 0
 
   void Resize();
+  void AskToGrow();
   void FindLineDrawing();
   // The next input as wget_wch gives it, false when none is waiting. Where
   // the locale cannot decode the bytes, they are read raw and decoded here.
@@ -147,6 +149,21 @@ void TerminalBackend::Init() {
   const char* smcup = tigetstr("smcup");
   alternate_screen = smcup != nullptr && smcup != reinterpret_cast<char*>(-1) && *smcup != '\0';
   Resize();
+  if (small_) AskToGrow();
+}
+
+// Asks the terminal to grow to hold the grid, keeping any larger side: the
+// window-size request (CSI 8;rows;cols t) that xterm and the terminals like
+// it honour; the others ignore it. Asked once, at start: a window the user
+// shrinks later is theirs. When the terminal grows it signals the new size;
+// until then the notice says how to get the room.
+void TerminalBackend::AskToGrow() {
+  char request[32];
+  const int n = std::snprintf(request, sizeof request, "\x1b[8;%d;%dt", std::max(rows_, kRows),
+                              std::max(cols_, kCols));
+  // A terminal that does not take the request is simply not asked.
+  if (n > 0 && std::fwrite(request, 1, static_cast<size_t>(n), stdout) == static_cast<size_t>(n))
+    (void)std::fflush(stdout);
 }
 
 // Gives the terminal back. The last screen is printed again on the normal

@@ -259,7 +259,13 @@ std::vector<std::string> TooSmallNotice(int cols, int rows, bool utf8) {
   const char* times = utf8 ? " \u00d7 " : " x ";
   text << (utf8 ? "La ventana es demasiado peque\u00f1a: " : "La ventana es demasiado pequena: ")
        << "se necesitan " << kCols << times << kRows << " caracteres y hay " << cols << times
-       << rows << ".";
+       << rows << ". "
+       << (utf8 ? "Agrande la ventana (arrastrando su borde, o desde el men\u00fa del terminal) "
+                  "y el programa seguir\u00e1 solo; en tmux quite la barra de estado (tmux set "
+                  "status off) o cierre los paneles de al lado."
+                : "Agrande la ventana (arrastrando su borde, o desde el menu del terminal) "
+                  "y el programa seguira solo; en tmux quite la barra de estado (tmux set "
+                  "status off) o cierre los paneles de al lado.");
   // Words are wrapped to the width, counted in characters (UTF-8 aware).
   std::istringstream words(text.str());
   std::vector<std::string> lines;
