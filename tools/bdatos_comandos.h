@@ -117,6 +117,9 @@ inline constexpr Columna kColumnasGastos[] = {{"Fecha", false},      {"Articulo"
 // UTF-8.
 std::string Utf8(const char* campo, size_t n);
 
+// The text of the last error of `b` (code page 437 in the class), as UTF-8.
+std::string ErrorUtf8(const BDatos& b);
+
 template <size_t N>
 std::string Texto(const dos::Texto437<N>& campo) {
   return Utf8(campo.Bytes(), N);

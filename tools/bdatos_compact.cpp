@@ -51,7 +51,7 @@ int Compact(const Ficheros& ficheros, const Opciones&) {
   if (!GuardaCopia(f.nombre)) return CierraLibro(b, f.nombre, kUso);
   b.lError = 0;
   if (b.ShortReg() != 0 || b.lError != 0) {
-    Queja(idioma::Txt(_("%s: compaction failed: %s"), f.nombre.c_str(), b.cError));
+    Queja(idioma::Txt(_("%s: compaction failed: %s"), f.nombre.c_str(), ErrorUtf8(b).c_str()));
     return CierraLibro(b, f.nombre, kUso);
   }
   if (const int r = CierraLibro(b, f.nombre, kBien); r != kBien) return r;

@@ -108,7 +108,7 @@ int PorQueNoAbre(const std::string& nombre, const BDatos& b) {
                       nombre.c_str()));
     return kDanado;
   }
-  Queja(idioma::Txt(_("%s: cannot open: %s"), nombre.c_str(), b.cError));
+  Queja(idioma::Txt(_("%s: cannot open: %s"), nombre.c_str(), ErrorUtf8(b).c_str()));
   return kUso;
 }
 
@@ -116,7 +116,8 @@ int CierraLibro(BDatos& b, const std::string& nombre, int status) {
   b.lError = 0;
   b.CerrarReg();
   if (b.lError == 0) return status;
-  Queja(idioma::Txt(_("%s: the file could not be written to disk: %s"), nombre.c_str(), b.cError));
+  Queja(idioma::Txt(_("%s: the file could not be written to disk: %s"), nombre.c_str(),
+                    ErrorUtf8(b).c_str()));
   return kUso;
 }
 
@@ -148,5 +149,7 @@ bool AnoActual(int* ahora) {
 int AnoCompleto(int aa, int ahora) { return aa <= ahora + 10 ? 2000 + aa : 1900 + aa; }
 
 std::string Utf8(const char* campo, size_t n) { return dos::Cp437ToUtf8(campo, strnlen(campo, n)); }
+
+std::string ErrorUtf8(const BDatos& b) { return Utf8(b.cError, sizeof b.cError); }
 
 }  // namespace bdatos_cmd

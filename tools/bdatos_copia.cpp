@@ -116,7 +116,7 @@ int Copia(const Ficheros& ficheros, const Opciones& opciones) {
         else
           Queja(
               idioma::Txt(_("%s: cannot be opened: %s; bdatos check %s tells why; nothing written"),
-                          ruta.c_str(), b.cError, ruta.c_str()));
+                          ruta.c_str(), ErrorUtf8(b).c_str(), ruta.c_str()));
         estado = kDanado;
         return false;
       }

@@ -73,7 +73,7 @@ int RepiteDiario(const std::string& libro) {
     if (b.AbiertoEnOtro()) return PorQueNoAbre(libro, b);
     Queja(
         idioma::Txt(_("%s: a journal stands beside it and cannot be replayed: %s; nothing changed"),
-                    libro.c_str(), b.cError));
+                    libro.c_str(), ErrorUtf8(b).c_str()));
     return kDanado;
   }
   return CierraLibro(b, libro, kBien);

@@ -638,7 +638,7 @@ int Coloca(Importacion& im, const std::vector<R>& nuevos) {
       for (int32_t k = 0; k < b.Registros(); ++k) {
         if (b.LeeReg(&viejos[static_cast<size_t>(k)], k) != 0) {
           Queja(idioma::Txt(_("%s: cannot read record %s: %s"), im.libro.c_str(),
-                            idioma::Miles(k).c_str(), b.cError));
+                            idioma::Miles(k).c_str(), ErrorUtf8(b).c_str()));
           return CierraLibro(b, im.libro, kUso);
         }
       }

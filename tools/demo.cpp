@@ -83,12 +83,15 @@ void Escribe(const std::string& carpeta, const std::string& nombre, const std::v
   }
   if (ec) Falla(carpeta + ": " + ec.message());
   BDatos b;
-  if (b.AbrirReg(ruta.c_str(), sizeof(R)) != 0) Falla(ruta + ": " + b.cError);
+  if (b.AbrirReg(ruta.c_str(), sizeof(R)) != 0)
+    Falla(ruta + ": " + dos::Cp437ToUtf8(b.cError, strnlen(b.cError, sizeof b.cError)));
   for (const R& r : v)
-    if (b.InsReg(&r, b.Registros(), 1) != 0) Falla(ruta + ": " + b.cError);
+    if (b.InsReg(&r, b.Registros(), 1) != 0)
+      Falla(ruta + ": " + dos::Cp437ToUtf8(b.cError, strnlen(b.cError, sizeof b.cError)));
   b.lError = 0;
   b.CerrarReg();
-  if (b.lError != 0) Falla(ruta + ": " + b.cError);
+  if (b.lError != 0)
+    Falla(ruta + ": " + dos::Cp437ToUtf8(b.cError, strnlen(b.cError, sizeof b.cError)));
   std::printf(_("%-14s %4s records\n"), nombre.c_str(),
               idioma::Miles(static_cast<int64_t>(v.size())).c_str());
 }
