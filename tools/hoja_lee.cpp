@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -215,6 +218,11 @@ struct ZipFile {
 class Libro {
  public:
   Libro(const Limites& l) : limites_(l) {}
+  // The bytes inflated by `otro` and this one counted together from now on.
+  void CuentaCon(Libro& otro) { total_ = otro.total_; }
+  // The bytes inflated so far, and a count to go back to.
+  size_t Inflados() const { return *total_; }
+  void VuelveA(size_t inflados) { *total_ = inflados; }
 
   bool Abre(std::string_view bytes, std::string* error) {
     if (bytes.size() > limites_.fichero) {
@@ -273,28 +281,34 @@ class Libro {
     XML_SetCharacterDataHandler(x.p, AlTexto);
     XML_SetStartDoctypeDeclHandler(x.p, AlDoctype);
     XML_SetEntityDeclHandler(x.p, AlEntidad);
-    std::vector<char> bloque(64 * 1024);
+    // Inflated straight into expat's own buffer, in blocks.
+    constexpr int kBloque = 256 * 1024;
     size_t leidos = 0;
     for (;;) {
-      const zip_int64_t n = zip_fread(f.f, bloque.data(), bloque.size());
+      void* bloque = XML_GetBuffer(x.p, kBloque);
+      if (!bloque) {
+        *error = parte + ": out of memory";
+        return false;
+      }
+      const zip_int64_t n = zip_fread(f.f, bloque, kBloque);
       if (n < 0) {
         *error = parte + ": cannot be inflated (" + zip_file_strerror(f.f) + ")";
         return false;
       }
       leidos += static_cast<size_t>(n);
-      total_ += static_cast<size_t>(n);
+      const size_t total = total_->fetch_add(static_cast<size_t>(n)) + static_cast<size_t>(n);
       if (leidos > limites_.parte) {
         *error = parte + ": inflates to more than the " + std::to_string(limites_.parte >> 20) +
                  " MiB a part may hold";
         return false;
       }
-      if (total_ > limites_.total) {
+      if (total > limites_.total) {
         *error = "inflates to more than the " + std::to_string(limites_.total >> 20) +
                  " MiB a workbook may hold";
         return false;
       }
       const bool fin = n == 0;
-      if (XML_Parse(x.p, bloque.data(), static_cast<int>(n), fin) != XML_STATUS_OK) {
+      if (XML_ParseBuffer(x.p, static_cast<int>(n), fin) != XML_STATUS_OK) {
         if (!lector.error().empty()) {
           *error = parte + ": " + lector.error();
         } else {
@@ -315,7 +329,8 @@ class Libro {
  private:
   const Limites& limites_;
   Zip zip_;
-  size_t total_ = 0;
+  std::atomic<size_t> propio_{0};
+  std::atomic<size_t>* total_ = &propio_;
 };
 
 // ------------------------------------------------------------ the parts
@@ -519,10 +534,35 @@ bool Numero(std::string_view s, double* v) {
   return !s.empty() && ec == std::errc() && p == s.data() + s.size() && std::isfinite(*v);
 }
 
-// What all sheets read share: their bounds, counted together.
+// What sheets read at the same time have counted together.
+struct Comun {
+  std::atomic<size_t> celdas{0}, textos{0};
+};
+
+// What all sheets read share: their bounds, counted together. A sheet read
+// beside others counts what it has read since it last added its own to
+// `comun` on top of what all had added then, so that it never counts more
+// than they hold.
 struct Cuenta {
   size_t celdas = 0;
   size_t textos = 0;
+  Comun* comun = nullptr;
+  size_t celdas_sin_sumar = 0, textos_sin_sumar = 0;
+
+  void Suma() {
+    if (!comun) return;
+    celdas = comun->celdas.fetch_add(celdas_sin_sumar) + celdas_sin_sumar;
+    textos = comun->textos.fetch_add(textos_sin_sumar) + textos_sin_sumar;
+    celdas_sin_sumar = textos_sin_sumar = 0;
+  }
+  void Anade(size_t texto) {
+    ++celdas;
+    textos += texto;
+    if (!comun) return;
+    ++celdas_sin_sumar;
+    textos_sin_sumar += texto;
+    if (celdas_sin_sumar == 4096) Suma();
+  }
 };
 
 class LectorHoja : public Lector {
@@ -581,7 +621,7 @@ class LectorHoja : public Lector {
   }
 
   void Texto(std::string_view s) override {
-    if (!en_celda_ || !(en_valor_ || (en_t_ && en_fonetica_ == 0 && tipo_ == "inlineStr"))) return;
+    if (!en_celda_ || !(en_valor_ || (en_t_ && en_fonetica_ == 0 && texto_en_linea_))) return;
     if (valor_.size() + s.size() > l_.celda) {
       Fallo(Donde() + "holds more than the " + std::to_string(l_.celda) + " bytes a cell may hold");
       return;
@@ -627,7 +667,15 @@ class LectorHoja : public Lector {
       Fallo("a cell stands outside any row");
       return;
     }
-    const char* r = Atributo(a, "r");
+    // The attributes in one pass, the first of each name as Atributo finds it.
+    const char *r = nullptr, *t = nullptr, *s = nullptr;
+    for (const char** x = a; *x; x += 2) {
+      const std::string_view n = Local(x[0]);
+      if (n.size() != 1) continue;
+      if (n[0] == 'r' && !r) r = x[1];
+      if (n[0] == 't' && !t) t = x[1];
+      if (n[0] == 's' && !s) s = x[1];
+    }
     int32_t c = columna_ + 1;
     if (r) {
       int32_t f = 0;
@@ -642,9 +690,8 @@ class LectorHoja : public Lector {
       return;
     }
     columna_ = c;
-    const char* t = Atributo(a, "t");
     tipo_ = t ? t : "n";
-    const char* s = Atributo(a, "s");
+    texto_en_linea_ = tipo_ == "inlineStr";
     estilo_ = 0;
     if (s) LectorEstilos::Entero(s, &estilo_);
     celda_ = {};
@@ -712,12 +759,12 @@ class LectorHoja : public Lector {
   }
 
   void Guarda() {
-    if (++cuenta_->celdas > l_.celdas) {
+    cuenta_->Anade(celda_.texto.size());
+    if (cuenta_->celdas > l_.celdas) {
       Fallo(Donde() + "the workbook holds more than the " + std::to_string(l_.celdas) +
             " cells a workbook may have");
       return;
     }
-    cuenta_->textos += celda_.texto.size();
     if (cuenta_->textos > l_.textos) {
       Fallo(Donde() + "the workbook's texts take more than the " + std::to_string(l_.textos >> 20) +
             " MiB they may take");
@@ -734,7 +781,7 @@ class LectorHoja : public Lector {
   Cuenta* cuenta_;
   Hoja* hoja_;
   bool en_datos_ = false, en_fila_ = false, en_celda_ = false, en_valor_ = false, en_t_ = false;
-  bool hay_valor_ = false;
+  bool hay_valor_ = false, texto_en_linea_ = false;
   int en_fonetica_ = 0;
   int32_t ultima_fila_ = 0, columna_ = 0;
   size_t ancho_ = 0;
@@ -743,6 +790,63 @@ class LectorHoja : public Lector {
   Fila fila_;
   Celda celda_;
 };
+
+// A sheet to read: its name and part.
+struct Pendiente {
+  std::string nombre, parte;
+};
+
+// Reads the sheets `pendientes` into *hojas each in a thread of its own,
+// over zip handles of their own, their bounds counted together with what
+// `libro` has inflated and `cuenta` counted. False when any of them fails
+// or a thread cannot start, `libro`'s count as it was: a fault is then told
+// by reading them one after the other, which names the first in the
+// workbook's order.
+bool LeeJuntas(std::string_view bytes, const Limites& limites, Libro& libro,
+               const std::vector<Pendiente>& pendientes, const LectorTextos& textos,
+               const LectorEstilos& estilos, bool fecha1904, std::vector<Hoja>* hojas) {
+  const size_t n = pendientes.size();
+  const size_t inflados = libro.Inflados();
+  Comun comun;
+  std::vector<Hoja> leidas(n);
+  std::vector<char> bien(n, 0);
+  auto lee = [&](size_t k) {
+    try {
+      Libro propio(limites);
+      std::string error;
+      if (!propio.Abre(bytes, &error)) return;
+      propio.CuentaCon(libro);
+      Cuenta c;
+      c.comun = &comun;
+      LectorHoja lector(limites, textos.textos, estilos.fecha, fecha1904, &c, &leidas[k]);
+      if (!propio.Lee(pendientes[k].parte, lector, &error)) return;
+      c.Suma();
+      bien[k] = 1;
+    } catch (const std::exception&) {
+      // told again when read alone
+    }
+  };
+  std::vector<std::thread> hilos;
+  try {
+    for (size_t k = 1; k < n; ++k) hilos.emplace_back(lee, k);
+  } catch (const std::system_error&) {
+    for (std::thread& h : hilos) h.join();
+    libro.VuelveA(inflados);
+    return false;
+  }
+  lee(0);
+  for (std::thread& h : hilos) h.join();
+  if (std::count(bien.begin(), bien.end(), 1) != std::ssize(bien) ||
+      comun.celdas > limites.celdas || comun.textos > limites.textos) {
+    libro.VuelveA(inflados);
+    return false;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    leidas[k].nombre = pendientes[k].nombre;
+    hojas->push_back(std::move(leidas[k]));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -781,6 +885,22 @@ bool Lee(std::string_view bytes, std::vector<Hoja>* hojas, std::string* error,
   }
 
   Cuenta cuenta;
+  // More than one sheet to read: all at once, when each has its part.
+  std::vector<Pendiente> pendientes;
+  const size_t cuantas = solo == 0 ? wb.hojas.size() : std::min(solo, wb.hojas.size());
+  for (size_t k = 0; k < cuantas && cuantas > 1; ++k) {
+    const Relacion* rel = nullptr;
+    for (const Relacion& x : rels.lista)
+      if (x.id == wb.hojas[k].id) rel = &x;
+    if (!rel) break;
+    pendientes.push_back({wb.hojas[k].nombre, Destino(carpeta, rel->destino)});
+  }
+  if (cuantas > 1 && pendientes.size() == cuantas &&
+      LeeJuntas(bytes, limites, libro, pendientes, textos, estilos, wb.fecha1904, hojas)) {
+    for (size_t k = cuantas; k < wb.hojas.size(); ++k) hojas->push_back({wb.hojas[k].nombre, {}});
+    return true;
+  }
+  hojas->clear();
   for (size_t k = 0; k < wb.hojas.size(); ++k) {
     Hoja h;
     h.nombre = wb.hojas[k].nombre;
