@@ -95,7 +95,7 @@ bool ComoTexto(const Celda& c, std::string* texto, std::string* falta) {
       *texto = c.texto;
       return true;
     case Tipo::kError:
-      *falta = "holds the error " + c.texto + (c.formula ? " of a formula" : "");
+      *falta = "holds the error " + std::string(c.texto) + (c.formula ? " of a formula" : "");
       return false;
     case Tipo::kFecha:
       if (FechaIso(c.numero, texto)) return true;
@@ -120,12 +120,24 @@ namespace {
 
 // ------------------------------------------------------------ the XML
 
-// An element's or attribute's name without its namespace prefix.
+// An element's or attribute's name without its namespace prefix, in one
+// pass over it.
 std::string_view Local(const char* nombre) {
-  std::string_view s(nombre);
-  const size_t dos = s.rfind(':');
-  return dos == std::string_view::npos ? s : s.substr(dos + 1);
+  const char* desde = nombre;
+  const char* fin = nombre;
+  for (; *fin; ++fin)
+    if (*fin == ':') desde = fin + 1;
+  return {desde, static_cast<size_t>(fin - desde)};
 }
+
+// An element's local name, compared with a literal at the literal's length.
+struct Nombre {
+  std::string_view v;
+  template <size_t N>
+  bool operator==(const char (&s)[N]) const {
+    return v.size() == N - 1 && std::memcmp(v.data(), s, N - 1) == 0;
+  }
+};
 
 const char* Atributo(const char** atributos, std::string_view nombre) {
   for (const char** a = atributos; *a; a += 2)
@@ -137,8 +149,8 @@ const char* Atributo(const char** atributos, std::string_view nombre) {
 class Lector {
  public:
   virtual ~Lector() = default;
-  virtual void Abre(std::string_view nombre, const char** atributos) = 0;
-  virtual void Cierra(std::string_view nombre) = 0;
+  virtual void Abre(Nombre nombre, const char** atributos) = 0;
+  virtual void Cierra(Nombre nombre) = 0;
   virtual void Texto(std::string_view) {}
   void Fallo(std::string que) {
     if (error_.empty()) error_ = std::move(que);
@@ -171,13 +183,13 @@ void Para(Contexto* c, std::string que) {
 
 void XMLCALL AlAbrir(void* datos, const char* nombre, const char** atributos) {
   auto* c = static_cast<Contexto*>(datos);
-  c->lector->Abre(Local(nombre), atributos);
+  c->lector->Abre({Local(nombre)}, atributos);
   if (!c->lector->error().empty()) XML_StopParser(c->p, XML_FALSE);
 }
 
 void XMLCALL AlCerrar(void* datos, const char* nombre) {
   auto* c = static_cast<Contexto*>(datos);
-  c->lector->Cierra(Local(nombre));
+  c->lector->Cierra({Local(nombre)});
   if (!c->lector->error().empty()) XML_StopParser(c->p, XML_FALSE);
 }
 
@@ -367,14 +379,14 @@ struct Relacion {
 class LectorRelaciones : public Lector {
  public:
   std::vector<Relacion> lista;
-  void Abre(std::string_view nombre, const char** a) override {
+  void Abre(Nombre nombre, const char** a) override {
     if (nombre != "Relationship") return;
     const char* id = Atributo(a, "Id");
     const char* tipo = Atributo(a, "Type");
     const char* destino = Atributo(a, "Target");
     if (id && tipo && destino && lista.size() < 100000) lista.push_back({id, tipo, destino});
   }
-  void Cierra(std::string_view) override {}
+  void Cierra(Nombre) override {}
 };
 
 bool TipoEs(const std::string& tipo, std::string_view fin) {
@@ -392,7 +404,7 @@ class LectorLibro : public Lector {
   bool fecha1904 = false;
   int32_t maximo;
   explicit LectorLibro(int32_t m) : maximo(m) {}
-  void Abre(std::string_view nombre, const char** a) override {
+  void Abre(Nombre nombre, const char** a) override {
     if (nombre == "workbookPr") {
       const char* v = Atributo(a, "date1904");
       fecha1904 = v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
@@ -406,7 +418,7 @@ class LectorLibro : public Lector {
       hojas.push_back({n ? n : "", id ? id : ""});
     }
   }
-  void Cierra(std::string_view) override {}
+  void Cierra(Nombre) override {}
 };
 
 // The texts of the shared strings table, each within the bound of a cell.
@@ -414,7 +426,7 @@ class LectorTextos : public Lector {
  public:
   std::vector<std::string> textos;
   explicit LectorTextos(size_t celda) : celda_(celda) {}
-  void Abre(std::string_view nombre, const char**) override {
+  void Abre(Nombre nombre, const char**) override {
     if (nombre == "si") {
       textos.emplace_back();
       en_si_ = true;
@@ -424,7 +436,7 @@ class LectorTextos : public Lector {
       en_t_ = true;
     }
   }
-  void Cierra(std::string_view nombre) override {
+  void Cierra(Nombre nombre) override {
     if (nombre == "si")
       en_si_ = false;
     else if (nombre == "rPh")
@@ -475,7 +487,7 @@ bool CodigoFecha(std::string_view c) {
 class LectorEstilos : public Lector {
  public:
   std::vector<bool> fecha;
-  void Abre(std::string_view nombre, const char** a) override {
+  void Abre(Nombre nombre, const char** a) override {
     if (nombre == "numFmt") {
       const char* id = Atributo(a, "numFmtId");
       const char* codigo = Atributo(a, "formatCode");
@@ -493,7 +505,7 @@ class LectorEstilos : public Lector {
                                                  (n >= 27 && n <= 36) || (n >= 50 && n <= 58));
     }
   }
-  void Cierra(std::string_view nombre) override {
+  void Cierra(Nombre nombre) override {
     if (nombre == "cellXfs") en_xfs_ = false;
   }
   static bool Entero(const char* s, int* n) {
@@ -567,16 +579,20 @@ struct Cuenta {
 
 class LectorHoja : public Lector {
  public:
-  LectorHoja(const Limites& l, const std::vector<std::string>& textos,
+  LectorHoja(const Limites& l, std::shared_ptr<const std::vector<std::string>> textos,
              const std::vector<bool>& fecha, bool fecha1904, Cuenta* cuenta, Hoja* hoja)
       : l_(l),
-        textos_(textos),
+        textos_(std::move(textos)),
         fecha_(fecha),
         fecha1904_(fecha1904),
         cuenta_(cuenta),
-        hoja_(hoja) {}
+        hoja_(hoja),
+        propios_(std::make_shared<std::deque<std::string>>()) {
+    hoja_->compartidos = textos_;
+    hoja_->propios = propios_;
+  }
 
-  void Abre(std::string_view nombre, const char** a) override {
+  void Abre(Nombre nombre, const char** a) override {
     if (nombre == "sheetData") {
       en_datos_ = true;
     } else if (!en_datos_) {
@@ -599,7 +615,7 @@ class LectorHoja : public Lector {
     }
   }
 
-  void Cierra(std::string_view nombre) override {
+  void Cierra(Nombre nombre) override {
     if (nombre == "sheetData") {
       en_datos_ = false;
     } else if (!en_datos_) {
@@ -717,18 +733,18 @@ class LectorHoja : public Lector {
     }
     if (tipo_ == "s") {
       int i = -1;
-      if (!LectorEstilos::Entero(valor_.c_str(), &i) || i < 0 || i >= std::ssize(textos_)) {
+      if (!LectorEstilos::Entero(valor_.c_str(), &i) || i < 0 || i >= std::ssize(*textos_)) {
         Fallo(Donde() + "names shared string \"" + valor_ + "\", which the workbook does not have");
         return;
       }
       celda_.tipo = Tipo::kTexto;
-      celda_.texto = textos_[static_cast<size_t>(i)];
+      celda_.texto = (*textos_)[static_cast<size_t>(i)];
     } else if (tipo_ == "inlineStr" || tipo_ == "str") {
       celda_.tipo = Tipo::kTexto;
-      celda_.texto = std::move(valor_);
+      celda_.texto = Propio();
     } else if (tipo_ == "e") {
       celda_.tipo = Tipo::kError;
-      celda_.texto = std::move(valor_);
+      celda_.texto = Propio();
     } else if (tipo_ == "b") {
       celda_.tipo = Tipo::kNumero;
       celda_.numero = valor_ == "1" || valor_ == "true" ? 1 : 0;
@@ -758,6 +774,13 @@ class LectorHoja : public Lector {
     Guarda();
   }
 
+  // The value read as a text of the sheet's own.
+  std::string_view Propio() {
+    propios_->push_back(std::move(valor_));
+    valor_.clear();
+    return propios_->back();
+  }
+
   void Guarda() {
     cuenta_->Anade(celda_.texto.size());
     if (cuenta_->celdas > l_.celdas) {
@@ -775,11 +798,12 @@ class LectorHoja : public Lector {
   }
 
   const Limites& l_;
-  const std::vector<std::string>& textos_;
+  std::shared_ptr<const std::vector<std::string>> textos_;
   const std::vector<bool>& fecha_;
   bool fecha1904_;
   Cuenta* cuenta_;
   Hoja* hoja_;
+  std::shared_ptr<std::deque<std::string>> propios_;
   bool en_datos_ = false, en_fila_ = false, en_celda_ = false, en_valor_ = false, en_t_ = false;
   bool hay_valor_ = false, texto_en_linea_ = false;
   int en_fonetica_ = 0;
@@ -803,7 +827,8 @@ struct Pendiente {
 // by reading them one after the other, which names the first in the
 // workbook's order.
 bool LeeJuntas(std::string_view bytes, const Limites& limites, Libro& libro,
-               const std::vector<Pendiente>& pendientes, const LectorTextos& textos,
+               const std::vector<Pendiente>& pendientes,
+               const std::shared_ptr<const std::vector<std::string>>& textos,
                const LectorEstilos& estilos, bool fecha1904, std::vector<Hoja>* hojas) {
   const size_t n = pendientes.size();
   const size_t inflados = libro.Inflados();
@@ -818,7 +843,7 @@ bool LeeJuntas(std::string_view bytes, const Limites& limites, Libro& libro,
       propio.CuentaCon(libro);
       Cuenta c;
       c.comun = &comun;
-      LectorHoja lector(limites, textos.textos, estilos.fecha, fecha1904, &c, &leidas[k]);
+      LectorHoja lector(limites, textos, estilos.fecha, fecha1904, &c, &leidas[k]);
       if (!propio.Lee(pendientes[k].parte, lector, &error)) return;
       c.Suma();
       bien[k] = 1;
@@ -884,6 +909,8 @@ bool Lee(std::string_view bytes, std::vector<Hoja>* hojas, std::string* error,
       return false;
   }
 
+  const auto compartidos =
+      std::make_shared<const std::vector<std::string>>(std::move(textos.textos));
   Cuenta cuenta;
   // More than one sheet to read: all at once, when each has its part.
   std::vector<Pendiente> pendientes;
@@ -896,8 +923,12 @@ bool Lee(std::string_view bytes, std::vector<Hoja>* hojas, std::string* error,
     pendientes.push_back({wb.hojas[k].nombre, Destino(carpeta, rel->destino)});
   }
   if (cuantas > 1 && pendientes.size() == cuantas &&
-      LeeJuntas(bytes, limites, libro, pendientes, textos, estilos, wb.fecha1904, hojas)) {
-    for (size_t k = cuantas; k < wb.hojas.size(); ++k) hojas->push_back({wb.hojas[k].nombre, {}});
+      LeeJuntas(bytes, limites, libro, pendientes, compartidos, estilos, wb.fecha1904, hojas)) {
+    for (size_t k = cuantas; k < wb.hojas.size(); ++k) {
+      Hoja h;
+      h.nombre = wb.hojas[k].nombre;
+      hojas->push_back(std::move(h));
+    }
     return true;
   }
   hojas->clear();
@@ -913,7 +944,7 @@ bool Lee(std::string_view bytes, std::vector<Hoja>* hojas, std::string* error,
         return false;
       }
       const std::string parte = Destino(carpeta, rel->destino);
-      LectorHoja lector(limites, textos.textos, estilos.fecha, wb.fecha1904, &cuenta, &h);
+      LectorHoja lector(limites, compartidos, estilos.fecha, wb.fecha1904, &cuenta, &h);
       if (!libro.Lee(parte, lector, error)) {
         *error = "sheet \"" + h.nombre + "\" (" + *error + ")";
         return false;
