@@ -437,6 +437,85 @@ TEST(Hojas, HostileWorkbooksAreRefusedInBoundedTimeAndMemory) {
   EXPECT_TRUE(m.leido) << m.error;
 }
 
+// Two sheets, read at the same time, keep the bounds of all sheets counted
+// together, and a fault is told as reading them in order tells it: the
+// first sheet's before the second's.
+TEST(Hojas, TwoSheetsReadAtOnceShareTheirBoundsAndTellTheFirstFault) {
+  const std::string libro2 =
+      R"(<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+      R"(<sheets><sheet name="Uno" sheetId="1" r:id="rId1"/><sheet name="Dos" sheetId="2" r:id="rId4"/></sheets></workbook>)";
+  const std::string rels2 =
+      std::string(kLibroRels)
+          .replace(
+              std::string(kLibroRels).find("</Relationships>"), 16,
+              R"(<Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"/></Relationships>)");
+  const std::string abre =
+      R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+  const std::string cierra = "</sheetData></worksheet>";
+  auto libro = [&](const std::string& uno, const std::string& dos) {
+    return Zip({{"_rels/.rels", Parte(kRels)},
+                {"xl/workbook.xml", Parte(libro2)},
+                {"xl/_rels/workbook.xml.rels", Parte(rels2)},
+                {"xl/styles.xml", Parte(kEstilos)},
+                {"xl/sharedStrings.xml", Parte(kTextos)},
+                {"xl/worksheets/sheet1.xml", Parte(abre + uno + cierra)},
+                {"xl/worksheets/sheet2.xml", Parte(abre + dos + cierra)}});
+  };
+  // 3 000 rows of a number and a shared string of 4 bytes ("0012").
+  std::string filas;
+  for (int i = 1; i <= 3000; ++i)
+    filas += "<row><c><v>" + std::to_string(i) + R"(</v></c><c t="s"><v>0</v></c></row>)";
+  const std::string bien = libro(filas, filas);
+  const std::string mala = R"(<row r="2"><c><v>x</v></c></row>)";
+
+  struct Caso {
+    const char* nombre;
+    std::string bytes;
+    hoja::Limites limites;
+    const char* error;  // "" when it reads
+  };
+  hoja::Limites celdas, textos;
+  celdas.celdas = 11999;  // the two sheets hold 12 000
+  textos.textos = 4 * 6000 - 1;
+  std::vector<Caso> casos = {
+      {"both within the bounds", bien, {}, ""},
+      {"cells of both past the bound", bien, celdas,
+       "sheet \"Dos\" (xl/worksheets/sheet2.xml: cell B3000: the workbook holds more than the "
+       "11999 cells"},
+      {"texts of both past the bound", bien, textos,
+       "sheet \"Dos\" (xl/worksheets/sheet2.xml: cell B3000: the workbook's texts take more"},
+      {"a fault in the second",
+       libro(filas, mala),
+       {},
+       "sheet \"Dos\" (xl/worksheets/sheet2.xml: cell A2: holds the number \"x\""},
+      {"a fault in both",
+       libro(mala, mala),
+       {},
+       "sheet \"Uno\" (xl/worksheets/sheet1.xml: cell A2: holds the number \"x\""},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    std::vector<hoja::Hoja> hojas;
+    std::string error;
+    const bool leido = hoja::Lee(c.bytes, &hojas, &error, c.limites);
+    EXPECT_EQ(leido, *c.error == 0) << error;
+    if (*c.error) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+      continue;
+    }
+    ASSERT_EQ(hojas.size(), 2u);
+    for (const hoja::Hoja& h : hojas) {
+      ASSERT_EQ(h.filas.size(), 3000u);
+      EXPECT_EQ(h.filas.back().celdas.at(1).texto, "0012");
+    }
+    EXPECT_EQ(hojas[1].nombre, "Dos");
+    // A copy of the sheets keeps its texts.
+    const std::vector<hoja::Hoja> copia = hojas;
+    hojas.clear();
+    EXPECT_EQ(copia[0].filas[0].celdas.at(1).texto, "0012");
+  }
+}
+
 }  // namespace
 
 namespace {

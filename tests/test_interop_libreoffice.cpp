@@ -145,7 +145,7 @@ void Iguales(const std::vector<hoja::Hoja>& a, const std::vector<hoja::Hoja>& b,
           if (c.tipo == hoja::Tipo::kVacia || (c.tipo == hoja::Tipo::kTexto && c.texto.empty()))
             continue;
           v.push_back(hoja::LetrasColumna(c.columna) + std::to_string(f.numero) + " " +
-                      std::to_string(static_cast<int>(c.tipo)) + " " + c.texto + " " +
+                      std::to_string(static_cast<int>(c.tipo)) + " " + std::string(c.texto) + " " +
                       std::to_string(c.numero));
         }
       return v;
@@ -275,13 +275,14 @@ TEST_F(LibreOffice, AWorkbookSavedAfterOneCellChangedImportsWithThatOneChange) {
   ASSERT_EQ(h.size(), 1u);
   hoja::HojaNueva nueva{h[0].nombre, {}, {}};
   for (const hoja::Celda& c : h[0].filas.at(0).celdas)
-    nueva.columnas.push_back(
-        {c.texto, c.texto.starts_with("Precio") ? hoja::Formato::kEntero : hoja::Formato::kTexto});
+    nueva.columnas.push_back({std::string(c.texto), c.texto.starts_with("Precio")
+                                                        ? hoja::Formato::kEntero
+                                                        : hoja::Formato::kTexto});
   for (size_t i = 1; i < h[0].filas.size(); ++i) {
     std::vector<hoja::Valor> fila(nueva.columnas.size());
     for (const hoja::Celda& c : h[0].filas[i].celdas)
       fila.at(static_cast<size_t>(c.columna - 1)) = c.tipo == hoja::Tipo::kTexto
-                                                        ? hoja::Valor::Texto(c.texto)
+                                                        ? hoja::Valor::Texto(std::string(c.texto))
                                                         : hoja::Valor::Numero(c.numero);
     if (i == 3) fila.at(1) = hoja::Valor::Numero(98765);
     nueva.filas.push_back(fila);

@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +24,12 @@ enum class Tipo {
   kError,   // texto: the error value a formula gave, as #DIV/0!
 };
 
+// A cell's text is a view into the texts its sheet holds (Hoja's
+// compartidos and propios): valid as long as the sheet, or a copy of it.
 struct Celda {
   int32_t columna = 0;  // 1 for A
   Tipo tipo = Tipo::kVacia;
-  std::string texto;
+  std::string_view texto;
   double numero = 0;
   bool formula = false;  // read from a formula's cached value
 };
@@ -38,6 +42,10 @@ struct Fila {
 struct Hoja {
   std::string nombre;
   std::vector<Fila> filas;  // by row number, only those with a cell
+  // The texts the cells view: the workbook's shared strings, and the
+  // sheet's own (inline strings, formulas' texts, error values).
+  std::shared_ptr<const std::vector<std::string>> compartidos;
+  std::shared_ptr<const std::deque<std::string>> propios;
 };
 
 // The column's letters: 1 is A, 27 AA.

@@ -7,6 +7,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -93,8 +96,9 @@ bool ComoTexto(const Celda& c, std::string* texto, std::string* falta) {
       *texto = c.texto;
       return true;
     case Tipo::kError:
-      *falta = c.formula ? idioma::Txt(_("holds the error %s of a formula"), c.texto.c_str())
-                         : idioma::Txt(_("holds the error %s"), c.texto.c_str());
+      *falta = c.formula
+                   ? idioma::Txt(_("holds the error %s of a formula"), std::string(c.texto).c_str())
+                   : idioma::Txt(_("holds the error %s"), std::string(c.texto).c_str());
       return false;
     case Tipo::kFecha:
       if (FechaIso(c.numero, texto)) return true;
@@ -119,12 +123,24 @@ namespace {
 
 // ------------------------------------------------------------ the XML
 
-// An element's or attribute's name without its namespace prefix.
+// An element's or attribute's name without its namespace prefix, in one
+// pass over it.
 std::string_view Local(const char* nombre) {
-  std::string_view s(nombre);
-  const size_t dos = s.rfind(':');
-  return dos == std::string_view::npos ? s : s.substr(dos + 1);
+  const char* desde = nombre;
+  const char* fin = nombre;
+  for (; *fin; ++fin)
+    if (*fin == ':') desde = fin + 1;
+  return {desde, static_cast<size_t>(fin - desde)};
 }
+
+// An element's local name, compared with a literal at the literal's length.
+struct Nombre {
+  std::string_view v;
+  template <size_t N>
+  bool operator==(const char (&s)[N]) const {
+    return v.size() == N - 1 && std::memcmp(v.data(), s, N - 1) == 0;
+  }
+};
 
 const char* Atributo(const char** atributos, std::string_view nombre) {
   for (const char** a = atributos; *a; a += 2)
@@ -136,8 +152,8 @@ const char* Atributo(const char** atributos, std::string_view nombre) {
 class Lector {
  public:
   virtual ~Lector() = default;
-  virtual void Abre(std::string_view nombre, const char** atributos) = 0;
-  virtual void Cierra(std::string_view nombre) = 0;
+  virtual void Abre(Nombre nombre, const char** atributos) = 0;
+  virtual void Cierra(Nombre nombre) = 0;
   virtual void Texto(std::string_view) {}
   void Fallo(std::string que) {
     if (error_.empty()) error_ = std::move(que);
@@ -170,13 +186,13 @@ void Para(Contexto* c, std::string que) {
 
 void XMLCALL AlAbrir(void* datos, const char* nombre, const char** atributos) {
   auto* c = static_cast<Contexto*>(datos);
-  c->lector->Abre(Local(nombre), atributos);
+  c->lector->Abre({Local(nombre)}, atributos);
   if (!c->lector->error().empty()) XML_StopParser(c->p, XML_FALSE);
 }
 
 void XMLCALL AlCerrar(void* datos, const char* nombre) {
   auto* c = static_cast<Contexto*>(datos);
-  c->lector->Cierra(Local(nombre));
+  c->lector->Cierra({Local(nombre)});
   if (!c->lector->error().empty()) XML_StopParser(c->p, XML_FALSE);
 }
 
@@ -217,6 +233,11 @@ struct ZipFile {
 class Libro {
  public:
   Libro(const Limites& l) : limites_(l) {}
+  // The bytes inflated by `otro` and this one counted together from now on.
+  void CuentaCon(Libro& otro) { total_ = otro.total_; }
+  // The bytes inflated so far, and a count to go back to.
+  size_t Inflados() const { return *total_; }
+  void VuelveA(size_t inflados) { *total_ = inflados; }
 
   bool Abre(std::string_view bytes, std::string* error) {
     if (bytes.size() > limites_.fichero) {
@@ -275,29 +296,35 @@ class Libro {
     XML_SetCharacterDataHandler(x.p, AlTexto);
     XML_SetStartDoctypeDeclHandler(x.p, AlDoctype);
     XML_SetEntityDeclHandler(x.p, AlEntidad);
-    std::vector<char> bloque(64 * 1024);
+    // Inflated straight into expat's own buffer, in blocks.
+    constexpr int kBloque = 256 * 1024;
     size_t leidos = 0;
     for (;;) {
-      const zip_int64_t n = zip_fread(f.f, bloque.data(), bloque.size());
+      void* bloque = XML_GetBuffer(x.p, kBloque);
+      if (!bloque) {
+        *error = parte + ": out of memory";
+        return false;
+      }
+      const zip_int64_t n = zip_fread(f.f, bloque, kBloque);
       if (n < 0) {
         *error =
             idioma::Txt(_("%s: cannot be inflated (%s)"), parte.c_str(), zip_file_strerror(f.f));
         return false;
       }
       leidos += static_cast<size_t>(n);
-      total_ += static_cast<size_t>(n);
+      const size_t total = total_->fetch_add(static_cast<size_t>(n)) + static_cast<size_t>(n);
       if (leidos > limites_.parte) {
         *error = idioma::Txt(_("%s: inflates to more than the %s MiB a part may hold"),
                              parte.c_str(), std::to_string(limites_.parte >> 20).c_str());
         return false;
       }
-      if (total_ > limites_.total) {
+      if (total > limites_.total) {
         *error = idioma::Txt(_("inflates to more than the %s MiB a workbook may hold"),
                              std::to_string(limites_.total >> 20).c_str());
         return false;
       }
       const bool fin = n == 0;
-      if (XML_Parse(x.p, bloque.data(), static_cast<int>(n), fin) != XML_STATUS_OK) {
+      if (XML_ParseBuffer(x.p, static_cast<int>(n), fin) != XML_STATUS_OK) {
         if (!lector.error().empty()) {
           *error = parte + ": " + lector.error();
         } else {
@@ -319,7 +346,8 @@ class Libro {
  private:
   const Limites& limites_;
   Zip zip_;
-  size_t total_ = 0;
+  std::atomic<size_t> propio_{0};
+  std::atomic<size_t>* total_ = &propio_;
 };
 
 // ------------------------------------------------------------ the parts
@@ -356,14 +384,14 @@ struct Relacion {
 class LectorRelaciones : public Lector {
  public:
   std::vector<Relacion> lista;
-  void Abre(std::string_view nombre, const char** a) override {
+  void Abre(Nombre nombre, const char** a) override {
     if (nombre != "Relationship") return;
     const char* id = Atributo(a, "Id");
     const char* tipo = Atributo(a, "Type");
     const char* destino = Atributo(a, "Target");
     if (id && tipo && destino && lista.size() < 100000) lista.push_back({id, tipo, destino});
   }
-  void Cierra(std::string_view) override {}
+  void Cierra(Nombre) override {}
 };
 
 bool TipoEs(const std::string& tipo, std::string_view fin) {
@@ -381,7 +409,7 @@ class LectorLibro : public Lector {
   bool fecha1904 = false;
   int32_t maximo;
   explicit LectorLibro(int32_t m) : maximo(m) {}
-  void Abre(std::string_view nombre, const char** a) override {
+  void Abre(Nombre nombre, const char** a) override {
     if (nombre == "workbookPr") {
       const char* v = Atributo(a, "date1904");
       fecha1904 = v && (std::strcmp(v, "1") == 0 || std::strcmp(v, "true") == 0);
@@ -396,7 +424,7 @@ class LectorLibro : public Lector {
       hojas.push_back({n ? n : "", id ? id : ""});
     }
   }
-  void Cierra(std::string_view) override {}
+  void Cierra(Nombre) override {}
 };
 
 // The texts of the shared strings table, each within the bound of a cell.
@@ -404,7 +432,7 @@ class LectorTextos : public Lector {
  public:
   std::vector<std::string> textos;
   explicit LectorTextos(size_t celda) : celda_(celda) {}
-  void Abre(std::string_view nombre, const char**) override {
+  void Abre(Nombre nombre, const char**) override {
     if (nombre == "si") {
       textos.emplace_back();
       en_si_ = true;
@@ -414,7 +442,7 @@ class LectorTextos : public Lector {
       en_t_ = true;
     }
   }
-  void Cierra(std::string_view nombre) override {
+  void Cierra(Nombre nombre) override {
     if (nombre == "si")
       en_si_ = false;
     else if (nombre == "rPh")
@@ -465,7 +493,7 @@ bool CodigoFecha(std::string_view c) {
 class LectorEstilos : public Lector {
  public:
   std::vector<bool> fecha;
-  void Abre(std::string_view nombre, const char** a) override {
+  void Abre(Nombre nombre, const char** a) override {
     if (nombre == "numFmt") {
       const char* id = Atributo(a, "numFmtId");
       const char* codigo = Atributo(a, "formatCode");
@@ -483,7 +511,7 @@ class LectorEstilos : public Lector {
                                                  (n >= 27 && n <= 36) || (n >= 50 && n <= 58));
     }
   }
-  void Cierra(std::string_view nombre) override {
+  void Cierra(Nombre nombre) override {
     if (nombre == "cellXfs") en_xfs_ = false;
   }
   static bool Entero(const char* s, int* n) {
@@ -524,24 +552,53 @@ bool Numero(std::string_view s, double* v) {
   return !s.empty() && ec == std::errc() && p == s.data() + s.size() && std::isfinite(*v);
 }
 
-// What all sheets read share: their bounds, counted together.
+// What sheets read at the same time have counted together.
+struct Comun {
+  std::atomic<size_t> celdas{0}, textos{0};
+};
+
+// What all sheets read share: their bounds, counted together. A sheet read
+// beside others counts what it has read since it last added its own to
+// `comun` on top of what all had added then, so that it never counts more
+// than they hold.
 struct Cuenta {
   size_t celdas = 0;
   size_t textos = 0;
+  Comun* comun = nullptr;
+  size_t celdas_sin_sumar = 0, textos_sin_sumar = 0;
+
+  void Suma() {
+    if (!comun) return;
+    celdas = comun->celdas.fetch_add(celdas_sin_sumar) + celdas_sin_sumar;
+    textos = comun->textos.fetch_add(textos_sin_sumar) + textos_sin_sumar;
+    celdas_sin_sumar = textos_sin_sumar = 0;
+  }
+  void Anade(size_t texto) {
+    ++celdas;
+    textos += texto;
+    if (!comun) return;
+    ++celdas_sin_sumar;
+    textos_sin_sumar += texto;
+    if (celdas_sin_sumar == 4096) Suma();
+  }
 };
 
 class LectorHoja : public Lector {
  public:
-  LectorHoja(const Limites& l, const std::vector<std::string>& textos,
+  LectorHoja(const Limites& l, std::shared_ptr<const std::vector<std::string>> textos,
              const std::vector<bool>& fecha, bool fecha1904, Cuenta* cuenta, Hoja* hoja)
       : l_(l),
-        textos_(textos),
+        textos_(std::move(textos)),
         fecha_(fecha),
         fecha1904_(fecha1904),
         cuenta_(cuenta),
-        hoja_(hoja) {}
+        hoja_(hoja),
+        propios_(std::make_shared<std::deque<std::string>>()) {
+    hoja_->compartidos = textos_;
+    hoja_->propios = propios_;
+  }
 
-  void Abre(std::string_view nombre, const char** a) override {
+  void Abre(Nombre nombre, const char** a) override {
     if (nombre == "sheetData") {
       en_datos_ = true;
     } else if (!en_datos_) {
@@ -564,7 +621,7 @@ class LectorHoja : public Lector {
     }
   }
 
-  void Cierra(std::string_view nombre) override {
+  void Cierra(Nombre nombre) override {
     if (nombre == "sheetData") {
       en_datos_ = false;
     } else if (!en_datos_) {
@@ -586,7 +643,7 @@ class LectorHoja : public Lector {
   }
 
   void Texto(std::string_view s) override {
-    if (!en_celda_ || !(en_valor_ || (en_t_ && en_fonetica_ == 0 && tipo_ == "inlineStr"))) return;
+    if (!en_celda_ || !(en_valor_ || (en_t_ && en_fonetica_ == 0 && texto_en_linea_))) return;
     if (valor_.size() + s.size() > l_.celda) {
       Fallo(Donde() + idioma::Txt(_("holds more than the %s bytes a cell may hold"),
                                   std::to_string(l_.celda).c_str()));
@@ -636,7 +693,15 @@ class LectorHoja : public Lector {
       Fallo(_("a cell stands outside any row"));
       return;
     }
-    const char* r = Atributo(a, "r");
+    // The attributes in one pass, the first of each name as Atributo finds it.
+    const char *r = nullptr, *t = nullptr, *s = nullptr;
+    for (const char** x = a; *x; x += 2) {
+      const std::string_view n = Local(x[0]);
+      if (n.size() != 1) continue;
+      if (n[0] == 'r' && !r) r = x[1];
+      if (n[0] == 't' && !t) t = x[1];
+      if (n[0] == 's' && !s) s = x[1];
+    }
     int32_t c = columna_ + 1;
     if (r) {
       int32_t f = 0;
@@ -653,9 +718,8 @@ class LectorHoja : public Lector {
       return;
     }
     columna_ = c;
-    const char* t = Atributo(a, "t");
     tipo_ = t ? t : "n";
-    const char* s = Atributo(a, "s");
+    texto_en_linea_ = tipo_ == "inlineStr";
     estilo_ = 0;
     if (s) LectorEstilos::Entero(s, &estilo_);
     celda_ = {};
@@ -682,20 +746,20 @@ class LectorHoja : public Lector {
     }
     if (tipo_ == "s") {
       int i = -1;
-      if (!LectorEstilos::Entero(valor_.c_str(), &i) || i < 0 || i >= std::ssize(textos_)) {
+      if (!LectorEstilos::Entero(valor_.c_str(), &i) || i < 0 || i >= std::ssize(*textos_)) {
         Fallo(Donde() +
               idioma::Txt(_("names shared string \"%s\", which the workbook does not have"),
                           valor_.c_str()));
         return;
       }
       celda_.tipo = Tipo::kTexto;
-      celda_.texto = textos_[static_cast<size_t>(i)];
+      celda_.texto = (*textos_)[static_cast<size_t>(i)];
     } else if (tipo_ == "inlineStr" || tipo_ == "str") {
       celda_.tipo = Tipo::kTexto;
-      celda_.texto = std::move(valor_);
+      celda_.texto = Propio();
     } else if (tipo_ == "e") {
       celda_.tipo = Tipo::kError;
-      celda_.texto = std::move(valor_);
+      celda_.texto = Propio();
     } else if (tipo_ == "b") {
       celda_.tipo = Tipo::kNumero;
       celda_.numero = valor_ == "1" || valor_ == "true" ? 1 : 0;
@@ -726,14 +790,21 @@ class LectorHoja : public Lector {
     Guarda();
   }
 
+  // The value read as a text of the sheet's own.
+  std::string_view Propio() {
+    propios_->push_back(std::move(valor_));
+    valor_.clear();
+    return propios_->back();
+  }
+
   void Guarda() {
-    if (++cuenta_->celdas > l_.celdas) {
+    cuenta_->Anade(celda_.texto.size());
+    if (cuenta_->celdas > l_.celdas) {
       Fallo(Donde() +
             idioma::Txt(_("the workbook holds more than the %s cells a workbook may have"),
                         std::to_string(l_.celdas).c_str()));
       return;
     }
-    cuenta_->textos += celda_.texto.size();
     if (cuenta_->textos > l_.textos) {
       Fallo(Donde() + idioma::Txt(_("the workbook's texts take more than the %s MiB they may take"),
                                   std::to_string(l_.textos >> 20).c_str()));
@@ -744,13 +815,14 @@ class LectorHoja : public Lector {
   }
 
   const Limites& l_;
-  const std::vector<std::string>& textos_;
+  std::shared_ptr<const std::vector<std::string>> textos_;
   const std::vector<bool>& fecha_;
   bool fecha1904_;
   Cuenta* cuenta_;
   Hoja* hoja_;
+  std::shared_ptr<std::deque<std::string>> propios_;
   bool en_datos_ = false, en_fila_ = false, en_celda_ = false, en_valor_ = false, en_t_ = false;
-  bool hay_valor_ = false;
+  bool hay_valor_ = false, texto_en_linea_ = false;
   int en_fonetica_ = 0;
   int32_t ultima_fila_ = 0, columna_ = 0;
   size_t ancho_ = 0;
@@ -759,6 +831,64 @@ class LectorHoja : public Lector {
   Fila fila_;
   Celda celda_;
 };
+
+// A sheet to read: its name and part.
+struct Pendiente {
+  std::string nombre, parte;
+};
+
+// Reads the sheets `pendientes` into *hojas each in a thread of its own,
+// over zip handles of their own, their bounds counted together with what
+// `libro` has inflated and `cuenta` counted. False when any of them fails
+// or a thread cannot start, `libro`'s count as it was: a fault is then told
+// by reading them one after the other, which names the first in the
+// workbook's order.
+bool LeeJuntas(std::string_view bytes, const Limites& limites, Libro& libro,
+               const std::vector<Pendiente>& pendientes,
+               const std::shared_ptr<const std::vector<std::string>>& textos,
+               const LectorEstilos& estilos, bool fecha1904, std::vector<Hoja>* hojas) {
+  const size_t n = pendientes.size();
+  const size_t inflados = libro.Inflados();
+  Comun comun;
+  std::vector<Hoja> leidas(n);
+  std::vector<char> bien(n, 0);
+  auto lee = [&](size_t k) {
+    try {
+      Libro propio(limites);
+      std::string error;
+      if (!propio.Abre(bytes, &error)) return;
+      propio.CuentaCon(libro);
+      Cuenta c;
+      c.comun = &comun;
+      LectorHoja lector(limites, textos, estilos.fecha, fecha1904, &c, &leidas[k]);
+      if (!propio.Lee(pendientes[k].parte, lector, &error)) return;
+      c.Suma();
+      bien[k] = 1;
+    } catch (const std::exception&) {
+      // told again when read alone
+    }
+  };
+  std::vector<std::thread> hilos;
+  try {
+    for (size_t k = 1; k < n; ++k) hilos.emplace_back(lee, k);
+  } catch (const std::system_error&) {
+    for (std::thread& h : hilos) h.join();
+    libro.VuelveA(inflados);
+    return false;
+  }
+  lee(0);
+  for (std::thread& h : hilos) h.join();
+  if (std::count(bien.begin(), bien.end(), 1) != std::ssize(bien) ||
+      comun.celdas > limites.celdas || comun.textos > limites.textos) {
+    libro.VuelveA(inflados);
+    return false;
+  }
+  for (size_t k = 0; k < n; ++k) {
+    leidas[k].nombre = pendientes[k].nombre;
+    hojas->push_back(std::move(leidas[k]));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -796,7 +926,29 @@ bool Lee(std::string_view bytes, std::vector<Hoja>* hojas, std::string* error,
       return false;
   }
 
+  const auto compartidos =
+      std::make_shared<const std::vector<std::string>>(std::move(textos.textos));
   Cuenta cuenta;
+  // More than one sheet to read: all at once, when each has its part.
+  std::vector<Pendiente> pendientes;
+  const size_t cuantas = solo == 0 ? wb.hojas.size() : std::min(solo, wb.hojas.size());
+  for (size_t k = 0; k < cuantas && cuantas > 1; ++k) {
+    const Relacion* rel = nullptr;
+    for (const Relacion& x : rels.lista)
+      if (x.id == wb.hojas[k].id) rel = &x;
+    if (!rel) break;
+    pendientes.push_back({wb.hojas[k].nombre, Destino(carpeta, rel->destino)});
+  }
+  if (cuantas > 1 && pendientes.size() == cuantas &&
+      LeeJuntas(bytes, limites, libro, pendientes, compartidos, estilos, wb.fecha1904, hojas)) {
+    for (size_t k = cuantas; k < wb.hojas.size(); ++k) {
+      Hoja h;
+      h.nombre = wb.hojas[k].nombre;
+      hojas->push_back(std::move(h));
+    }
+    return true;
+  }
+  hojas->clear();
   for (size_t k = 0; k < wb.hojas.size(); ++k) {
     Hoja h;
     h.nombre = wb.hojas[k].nombre;
@@ -810,7 +962,7 @@ bool Lee(std::string_view bytes, std::vector<Hoja>* hojas, std::string* error,
         return false;
       }
       const std::string parte = Destino(carpeta, rel->destino);
-      LectorHoja lector(limites, textos.textos, estilos.fecha, wb.fecha1904, &cuenta, &h);
+      LectorHoja lector(limites, compartidos, estilos.fecha, wb.fecha1904, &cuenta, &h);
       if (!libro.Lee(parte, lector, error)) {
         *error = idioma::Txt(_("sheet \"%s\" (%s)"), h.nombre.c_str(), error->c_str());
         return false;
