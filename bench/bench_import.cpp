@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -199,6 +200,10 @@ void Import(benchmark::State& st, int32_t, int32_t count) {
     int r = -1;
     s.Time([&] { r = Run(args); });
     Must(r == 0, "bdatos import --replace " + in.book);
+    // The copy each import keeps of the book it replaces, untimed: the
+    // folder would otherwise gain a whole book a sample.
+    std::error_code ec;
+    std::filesystem::remove_all(InDir("copias"), ec);
   }
   s.Finish();
   std::remove(in.book.c_str());
