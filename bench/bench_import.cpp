@@ -121,7 +121,8 @@ Input Members(int32_t count) {
 std::string Puntos(int64_t v) {
   std::string d = std::to_string(v < 0 ? -v : v);
   for (size_t k = d.size(); k > 3; k -= 3) d.insert(k - 3, ".");
-  return (v < 0 ? "-" : "") + d;
+  if (v < 0) d.insert(d.begin(), '-');
+  return d;
 }
 
 Input PriceListSpanish(int32_t count) {
