@@ -119,10 +119,13 @@ Input Members(int32_t count) {
 
 // An amount as a Spanish spreadsheet shows it: 1.234, -5.
 std::string Puntos(int64_t v) {
-  std::string d = std::to_string(v < 0 ? -v : v);
-  for (size_t k = d.size(); k > 3; k -= 3) d.insert(k - 3, ".");
-  if (v < 0) d.insert(d.begin(), '-');
-  return d;
+  const std::string d = std::to_string(v < 0 ? -v : v);
+  std::string r = v < 0 ? "-" : "";
+  for (size_t k = 0; k < d.size(); ++k) {
+    if (k > 0 && (d.size() - k) % 3 == 0) r.push_back('.');
+    r.push_back(d[k]);
+  }
+  return r;
 }
 
 Input PriceListSpanish(int32_t count) {
