@@ -6,10 +6,6 @@
 // Each sample is the whole command: its start, the reading and checking of
 // every row, the book written, synced and checked, the rename and the
 // folder's sync.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -18,30 +14,13 @@
 #include <vector>
 
 #include "common.h"
-
-extern char** environ;
+#include "ejecuta.h"
 
 namespace bench {
 namespace {
 
-// The command's status: 0 when it ran and succeeded.
-int Run(const std::vector<std::string>& args) {
-  std::vector<std::string> all{BDATOS_BIN};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (r != 0) return -1;
-  int st = 0;
-  if (::waitpid(pid, &st, 0) != pid) return -1;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+// The built bdatos' status: 0 when it ran and succeeded.
+int Run(const std::vector<std::string>& args) { return bench::Run(BDATOS_BIN, args); }
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
