@@ -39,6 +39,13 @@ int ThisYear() {
 // A file in the run's folder under its own name, as a book must be named.
 std::string InDir(const std::string& name) { return options().dir + "/" + name; }
 
+// The book `base` (Socios, GastosI) of `year` in the run's folder.
+std::string YearsBook(const char* base, int year) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s.%03d", base, year % 100);
+  return InDir(name);
+}
+
 // The CSV files of `count` rows of one book, as export writes them, and
 // the book's name.
 struct Input {
@@ -60,9 +67,7 @@ Input PriceList(int32_t count) {
 
 Input Expenses(int32_t count) {
   const int year = ThisYear();
-  char name[32];
-  std::snprintf(name, sizeof name, "GastosI.%03d", year % 100);
-  Input in{InDir(name), InDir("gastos.csv"), ""};
+  Input in{YearsBook("GastosI", year), InDir("gastos.csv"), ""};
   std::string t = "Fecha,Articulo,Proveedor,Precio,Cantidades,Total\r\n";
   char row[128];
   for (int32_t i = 0; i < count; ++i) {
@@ -76,10 +81,7 @@ Input Expenses(int32_t count) {
 }
 
 Input Members(int32_t count) {
-  const int year = ThisYear();
-  char name[32];
-  std::snprintf(name, sizeof name, "Socios.%03d", year % 100);
-  Input in{InDir(name), InDir("socios.csv"), InDir("compras.csv")};
+  Input in{YearsBook("Socios", ThisYear()), InDir("socios.csv"), InDir("compras.csv")};
   std::string t = "NSocio,Nombre,Apellido,Direccion,Num,Piso,NCompras,Total\r\n";
   std::string p = "NSocio,Fecha,Cantidad\r\n";
   char row[160];
@@ -122,9 +124,7 @@ Input PriceListSpanish(int32_t count) {
 
 Input ExpensesSpanish(int32_t count) {
   const int year = ThisYear();
-  char name[32];
-  std::snprintf(name, sizeof name, "GastosI.%03d", year % 100);
-  Input in{InDir(name), InDir("gastos-es.csv"), ""};
+  Input in{YearsBook("GastosI", year), InDir("gastos-es.csv"), ""};
   std::string t = "Fecha;Artículo;Nº Pdor;Precio;Und;Total\r\n";
   char row[160];
   for (int32_t i = 0; i < count; ++i) {
@@ -139,10 +139,7 @@ Input ExpensesSpanish(int32_t count) {
 }
 
 Input MembersSpanish(int32_t count) {
-  const int year = ThisYear();
-  char name[32];
-  std::snprintf(name, sizeof name, "Socios.%03d", year % 100);
-  Input in{InDir(name), InDir("socios-es.csv"), InDir("compras-es.csv")};
+  Input in{YearsBook("Socios", ThisYear()), InDir("socios-es.csv"), InDir("compras-es.csv")};
   std::string t = "Nº Soc;Nombre;Apellidos;Dirección;Nº;Piso;NCompras;Total\r\n";
   std::string p = "Nº Soc;Fecha;Importe\r\n";
   char row[160];
