@@ -7,9 +7,7 @@
 //
 // Usage: bench_copias DIR [--quick]   DIR on disk, emptied and removed after
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,38 +23,20 @@
 
 #include "bdatos/bdatos.h"
 #include "dos/copias.h"
+#include "ejecuta.h"
 #include "libros/construye.h"
 #include "libros/formato_fichero.h"
 #include "libros/libros.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Run;
 
 void Must(bool ok, const std::string& what) {
   if (ok) return;
   std::fprintf(stderr, "bench_copias: %s: %s\n", what.c_str(), std::strerror(errno));
   std::exit(1);
-}
-
-int Run(const std::string& bin, const std::vector<std::string>& args) {
-  std::vector<std::string> all{bin};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (r != 0) return -1;
-  int st = 0;
-  if (::waitpid(pid, &st, 0) != pid) return -1;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 double Median(std::vector<double> v) {

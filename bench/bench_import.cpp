@@ -6,10 +6,6 @@
 // Each sample is the whole command: its start, the reading and checking of
 // every row, the book written, synced and checked, the rename and the
 // folder's sync.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -18,30 +14,13 @@
 #include <vector>
 
 #include "common.h"
-
-extern char** environ;
+#include "ejecuta.h"
 
 namespace bench {
 namespace {
 
-// The command's status: 0 when it ran and succeeded.
-int Run(const std::vector<std::string>& args) {
-  std::vector<std::string> all{BDATOS_BIN};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  const int r = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (r != 0) return -1;
-  int st = 0;
-  if (::waitpid(pid, &st, 0) != pid) return -1;
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+// The built bdatos' status: 0 when it ran and succeeded.
+int Run(const std::vector<std::string>& args) { return bench::Run(BDATOS_BIN, args); }
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
@@ -59,6 +38,13 @@ int ThisYear() {
 
 // A file in the run's folder under its own name, as a book must be named.
 std::string InDir(const std::string& name) { return options().dir + "/" + name; }
+
+// The book `base` (Socios, GastosI) of `year` in the run's folder.
+std::string YearsBook(const char* base, int year) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s.%03d", base, year % 100);
+  return InDir(name);
+}
 
 // The CSV files of `count` rows of one book, as export writes them, and
 // the book's name.
@@ -81,9 +67,7 @@ Input PriceList(int32_t count) {
 
 Input Expenses(int32_t count) {
   const int year = ThisYear();
-  char name[32];
-  std::snprintf(name, sizeof name, "GastosI.%03d", year % 100);
-  Input in{InDir(name), InDir("gastos.csv"), ""};
+  Input in{YearsBook("GastosI", year), InDir("gastos.csv"), ""};
   std::string t = "Fecha,Articulo,Proveedor,Precio,Cantidades,Total\r\n";
   char row[128];
   for (int32_t i = 0; i < count; ++i) {
@@ -97,10 +81,7 @@ Input Expenses(int32_t count) {
 }
 
 Input Members(int32_t count) {
-  const int year = ThisYear();
-  char name[32];
-  std::snprintf(name, sizeof name, "Socios.%03d", year % 100);
-  Input in{InDir(name), InDir("socios.csv"), InDir("compras.csv")};
+  Input in{YearsBook("Socios", ThisYear()), InDir("socios.csv"), InDir("compras.csv")};
   std::string t = "NSocio,Nombre,Apellido,Direccion,Num,Piso,NCompras,Total\r\n";
   std::string p = "NSocio,Fecha,Cantidad\r\n";
   char row[160];
@@ -143,9 +124,7 @@ Input PriceListSpanish(int32_t count) {
 
 Input ExpensesSpanish(int32_t count) {
   const int year = ThisYear();
-  char name[32];
-  std::snprintf(name, sizeof name, "GastosI.%03d", year % 100);
-  Input in{InDir(name), InDir("gastos-es.csv"), ""};
+  Input in{YearsBook("GastosI", year), InDir("gastos-es.csv"), ""};
   std::string t = "Fecha;Artículo;Nº Pdor;Precio;Und;Total\r\n";
   char row[160];
   for (int32_t i = 0; i < count; ++i) {
@@ -160,10 +139,7 @@ Input ExpensesSpanish(int32_t count) {
 }
 
 Input MembersSpanish(int32_t count) {
-  const int year = ThisYear();
-  char name[32];
-  std::snprintf(name, sizeof name, "Socios.%03d", year % 100);
-  Input in{InDir(name), InDir("socios-es.csv"), InDir("compras-es.csv")};
+  Input in{YearsBook("Socios", ThisYear()), InDir("socios-es.csv"), InDir("compras-es.csv")};
   std::string t = "Nº Soc;Nombre;Apellidos;Dirección;Nº;Piso;NCompras;Total\r\n";
   std::string p = "Nº Soc;Fecha;Importe\r\n";
   char row[160];

@@ -1,4 +1,5 @@
-// The bdatos command run as the built binary, for the tests of the tools.
+// The bdatos command run as the built binary, and shell commands, for the
+// tests of the tools.
 #pragma once
 
 #include <fcntl.h>
@@ -34,6 +35,19 @@ inline std::string Herramienta(const std::string& nombre) {
 inline std::string Binario() {
   if (const char* b = std::getenv("BDATOS_BIN")) return b;
   return Herramienta("bdatos");
+}
+
+// The shell command's exit status (-1 when it could not be run or did not
+// exit) and its standard output.
+inline int Ejecuta(const std::string& orden, std::string* salida = nullptr) {
+  FILE* p = ::popen(orden.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+    if (salida) salida->append(buf, n);
+  const int st = ::pclose(p);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
 inline std::string Contenido(const std::string& path) {

@@ -3,9 +3,7 @@
 // otherwise; numbers grouped as the locale does. Needs es_ES.UTF-8
 // generated (scripts/setup.sh test); skipped without it.
 #include <locale.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -255,14 +253,8 @@ TEST_F(Idioma, NumbersInMessagesTakeTheThousandsPointOfTheLocale) {
 TEST_F(Idioma, TheDemoWriterSpeaksSpanishToo) {
   const std::string orden = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=es_ES.UTF-8 '" +
                             Herramienta("torvenia-demo") + "' demo 2026 2>&1";
-  FILE* p = ::popen(orden.c_str(), "r");
-  ASSERT_NE(p, nullptr);
   std::string out;
-  char buf[512];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int st = ::pclose(p);
-  ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << out;
+  ASSERT_EQ(Ejecuta(orden, &out), 0) << out;
   EXPECT_EQ(out.rfind("Libros de demostración del año de trabajo 26 en demo:\n", 0), 0u) << out;
   EXPECT_NE(out.find("\nArticulo.dbf    150 registros\n"), std::string::npos) << out;
 }

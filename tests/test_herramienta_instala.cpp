@@ -1,29 +1,15 @@
 // cmake --install of this build into a scratch prefix: both binaries, which
 // run, and both manual pages.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "herramienta.h"
 #include "support.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The command's exit status and its standard output.
-int Ejecuta(const std::string& orden, std::string* salida = nullptr) {
-  FILE* p = ::popen(orden.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    if (salida) salida->append(buf, n);
-  const int st = ::pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 class Instalacion : public InTempDir {};
 

@@ -1,34 +1,21 @@
 // The Debian package that `make deb` builds (cpack -G DEB of this build):
 // what it holds, what it depends on, what lintian says of it, and the
 // commands run from it unpacked into a scratch root.
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "herramienta.h"
 #include "support.h"
 
 using namespace testing_support;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The command's exit status and its standard output.
-int Ejecuta(const std::string& orden, std::string* salida = nullptr) {
-  FILE* p = ::popen(orden.c_str(), "r");
-  if (!p) return -1;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-    if (salida) salida->append(buf, n);
-  const int st = ::pclose(p);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
 
 bool Hay(const char* orden) {
   return Ejecuta(std::string("command -v ") + orden + " >/dev/null 2>&1") == 0;

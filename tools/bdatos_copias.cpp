@@ -81,6 +81,22 @@ int RepiteDiario(const std::string& libro) {
 
 }  // namespace
 
+int BloqueaLibro(const std::string& libro, dos::File* cerrojo) {
+  switch (dos::open_locked(libro.c_str(), nullptr, 0, false, cerrojo)) {
+    case dos::Opened::kExisting:
+      return kBien;
+    case dos::Opened::kHeld:
+      Queja(idioma::Txt(
+          _("%s: another program has the file open; close it there first; nothing changed"),
+          libro.c_str()));
+      return kDanado;
+    default:
+      Queja(idioma::Txt(_("%s: cannot open for writing: %s; nothing changed"), libro.c_str(),
+                        std::strerror(errno)));
+      return kUso;
+  }
+}
+
 int PonLibros(const std::vector<Puesta>& puestas) {
   std::vector<dos::File> cerrojos(puestas.size());
   std::vector<bool> existe(puestas.size());
@@ -94,19 +110,7 @@ int PonLibros(const std::vector<Puesta>& puestas) {
       return kUso;
     }
     if (const int r = RepiteDiario(libro); r != kBien) return r;
-    switch (dos::open_locked(libro.c_str(), nullptr, 0, false, &cerrojos[i])) {
-      case dos::Opened::kExisting:
-        break;
-      case dos::Opened::kHeld:
-        Queja(idioma::Txt(
-            _("%s: another program has the file open; close it there first; nothing changed"),
-            libro.c_str()));
-        return kDanado;
-      default:
-        Queja(idioma::Txt(_("%s: cannot open for writing: %s; nothing changed"), libro.c_str(),
-                          std::strerror(errno)));
-        return kUso;
-    }
+    if (const int r = BloqueaLibro(libro, &cerrojos[i]); r != kBien) return r;
   }
   for (size_t i = 0; i < puestas.size(); ++i)
     if (existe[i] && !GuardaCopia(puestas[i].libro, true)) return kUso;

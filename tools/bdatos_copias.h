@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/propios.h"
 #include "libros/lector.h"
 
 namespace bdatos_cmd {
@@ -26,6 +27,11 @@ int32_t TamanoDe(libro::Libro l);
 // lists them all). False, told, when the copy cannot be made: the command
 // then changes nothing.
 bool GuardaCopia(const std::string& libro, bool dice = false);
+
+// Opens the existing book `libro` for writing under its lock, into
+// *cerrojo: kBien; else, told, "nothing changed": kDanado when another
+// program has it open, kUso when it cannot be opened.
+int BloqueaLibro(const std::string& libro, dos::File* cerrojo);
 
 // A book to put in place: the whole new file `fuente`, synced, in the
 // book's folder, that takes the name `libro`.

@@ -36,19 +36,7 @@ int Repara(const Ficheros& ficheros, const Opciones&) {
   }
   // Read, mended and put in place under the book's lock.
   dos::File cerrojo;
-  switch (dos::open_locked(libro.c_str(), nullptr, 0, false, &cerrojo)) {
-    case dos::Opened::kExisting:
-      break;
-    case dos::Opened::kHeld:
-      Queja(idioma::Txt(
-          _("%s: another program has the file open; close it there first; nothing changed"),
-          libro.c_str()));
-      return kDanado;
-    default:
-      Queja(idioma::Txt(_("%s: cannot open for writing: %s; nothing changed"), libro.c_str(),
-                        std::strerror(errno)));
-      return kUso;
-  }
+  if (const int r = BloqueaLibro(libro, &cerrojo); r != kBien) return r;
   if (diario) {
     Queja(idioma::Txt(_("%s: a journal (%s.jrn) stands beside it: the last change was cut short; "
                         "opening the book finishes or undoes it first; nothing changed"),

@@ -1,45 +1,21 @@
 #include "libros/lector.h"
 
 #include <fcntl.h>
-#include <libintl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "dos/nombres.h"
 #include "libros/libros.h"
+#include "mensajes.h"
 
 namespace libro {
 
 namespace {
-
-// The reader's messages, from the catalogue of the tools that show them:
-// English until a program binds it (bdatos does, for the user's language).
-#define _(texto) dgettext("torvenia", texto)
-
-// printf into a string.
-__attribute__((format(printf, 1, 2))) std::string Txt(const char* formato, ...) {
-  va_list a, b;
-  va_start(a, formato);
-  va_copy(b, a);
-  const int n = std::vsnprintf(nullptr, 0, formato, a);
-  va_end(a);
-  std::string s(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
-  if (n <= 0 || std::vsnprintf(s.data(), s.size(), formato, b) != n)
-    s.clear();
-  else
-    s.resize(static_cast<size_t>(n));
-  va_end(b);
-  return s;
-}
-
-// A count in a message.
-long long L(int64_t n) { return static_cast<long long>(n); }
 
 bool TamanoValido(const Cabecera& h) { return h.SizeReg >= 0 && h.SizeReg <= kTamanoMaximo; }
 

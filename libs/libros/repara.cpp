@@ -1,41 +1,13 @@
 #include "libros/repara.h"
 
-#include <libintl.h>
-
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "libros/formato_fichero.h"
 #include "libros/lector.h"
+#include "mensajes.h"
 
 namespace libro {
-
-namespace {
-
-// The messages, from the catalogue of the tools that show them.
-#define _(texto) dgettext("torvenia", texto)
-
-// printf into a string.
-__attribute__((format(printf, 1, 2))) std::string Txt(const char* formato, ...) {
-  va_list a, b;
-  va_start(a, formato);
-  va_copy(b, a);
-  const int n = std::vsnprintf(nullptr, 0, formato, a);
-  va_end(a);
-  std::string s(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
-  if (n <= 0 || std::vsnprintf(s.data(), s.size(), formato, b) != n)
-    s.clear();
-  else
-    s.resize(static_cast<size_t>(n));
-  va_end(b);
-  return s;
-}
-
-long long L(int64_t n) { return static_cast<long long>(n); }
-
-}  // namespace
 
 bool Repara(const std::vector<uint8_t>& f, int32_t tamano_nombre, std::vector<uint8_t>* out,
             Reparacion* r, std::string* error) {

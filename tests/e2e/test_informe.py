@@ -417,6 +417,20 @@ def informe(torvenia, folder, year, page, *args):
     assert r.returncode == 0 and r.stdout == b"" and r.stderr == b"", r
 
 
+def demo_report(torvenia, name):
+    """The demo books of 2026 written afresh into <build>/<name>/demo, and their
+    report into <build>/<name>/informe.html: (<build>/<name>, the books' folder, the page)."""
+    out_dir = os.path.join(build_dir(torvenia), name)
+    shutil.rmtree(out_dir, ignore_errors=True)
+    folder = os.path.join(out_dir, "demo")
+    r = subprocess.run([tool(torvenia, "torvenia-demo"), folder, "2026"], capture_output=True,
+                       timeout=h.DEADLINE)  # fmt: skip
+    assert r.returncode == 0, r
+    page = os.path.join(out_dir, "informe.html")
+    informe(torvenia, folder, "26", page)
+    return out_dir, folder, page
+
+
 def small_books_render_with_the_bars_and_numbers_they_imply(torvenia):
     with tempfile.TemporaryDirectory() as d:
         books = small_books(d)
@@ -456,14 +470,7 @@ def small_books_render_with_the_bars_and_numbers_they_imply(torvenia):
 
 
 def demo_books_render_and_their_screenshot_shows_the_charts(torvenia):
-    out_dir = os.path.join(build_dir(torvenia), "informe-e2e")
-    shutil.rmtree(out_dir, ignore_errors=True)
-    folder = os.path.join(out_dir, "demo")
-    r = subprocess.run([tool(torvenia, "torvenia-demo"), folder, "2026"], capture_output=True,
-                       timeout=h.DEADLINE)  # fmt: skip
-    assert r.returncode == 0, r
-    page = os.path.join(out_dir, "informe.html")
-    informe(torvenia, folder, "26", page)
+    out_dir, folder, page = demo_report(torvenia, "informe-e2e")
     dom, took = rendered_dom(torvenia, page)
     print(f"      the browser dumped the DOM in {took:.1f} s")
     with open(os.path.join(folder, "Socios.026"), "rb") as f:
@@ -504,14 +511,7 @@ def ink_bottom(path):
 
 
 def demo_prints_a_full_first_page_and_the_price_list_on_two(torvenia):
-    out_dir = os.path.join(build_dir(torvenia), "informe-e2e-pdf")
-    shutil.rmtree(out_dir, ignore_errors=True)
-    folder = os.path.join(out_dir, "demo")
-    r = subprocess.run([tool(torvenia, "torvenia-demo"), folder, "2026"], capture_output=True,
-                       timeout=h.DEADLINE)  # fmt: skip
-    assert r.returncode == 0, r
-    page = os.path.join(out_dir, "informe.html")
-    informe(torvenia, folder, "26", page)
+    out_dir, _, page = demo_report(torvenia, "informe-e2e-pdf")
     pdf = os.path.join(out_dir, "informe.pdf")
     _, took = browse(torvenia, page, "--no-pdf-header-footer", f"--print-to-pdf={pdf}")
     print(f"      the browser printed the PDF in {took:.1f} s")
