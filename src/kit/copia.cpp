@@ -48,15 +48,12 @@ void CopiaAntesDeCambiar(const BDatos& bd) {
   const std::time_t ahora = std::time(nullptr);
   const int hoy = Dia(ahora);
   if (hoy == l.dia) return;
-  std::string ruta, error, aviso;
-  if (dos::keep_copy(l.fichero, ahora, &ruta, &error, &aviso)) {
-    l.dia = hoy;
-    // Copies that could not be pruned only take room: the next copy tries again.
-    return;
-  }
-  const int e = errno;
-  // Told once a day; the change goes on.
+  // One try a day, kept or not: a failure is told once and the change goes on.
   l.dia = hoy;
+  std::string ruta, error, aviso;
+  // Copies that could not be pruned only take room: the next copy tries again.
+  if (dos::keep_copy(l.fichero, ahora, &ruta, &error, &aviso)) return;
+  const int e = errno;
   char motivo[48];
   Motivo(e, motivo, sizeof motivo);
   Optar(0, "ATENCION", "No se pudo guardar la copia", "del libro antes del cambio:", motivo, "",
